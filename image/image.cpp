@@ -1,0 +1,280 @@
+// Construction, assignment, conversion and element-wise arithmetic of Tavik<T>.
+#include "image/image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "image/pixel_math_p.h"
+#include "report/exception.h"
+
+namespace tavik_library {
+
+using detail::checked_element_count;
+
+template <> const char* Tavik<unsigned char>::type_name() { return "unsigned char"; }
+template <> const char* Tavik<int>::type_name() { return "int"; }
+template <> const char* Tavik<float>::type_name() { return "float"; }
+template <> const char* Tavik<double>::type_name() { return "double"; }
+
+template <typename T>
+Tavik<T>::Tavik(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels) {
+    const uint32_t count = checked_element_count<T>(width, height, depth, channels);
+    if (count == 0) return;
+    data = new T[count];
+    this->width = width;
+    this->height = height;
+    this->depth = depth;
+    this->channels = channels;
+}
+
+template <typename T>
+Tavik<T>::Tavik(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels, const T& value)
+    : Tavik(width, height, depth, channels) {
+    fill(value);
+}
+
+template <typename T>
+Tavik<T>::Tavik(T* pointer, uint32_t width, uint32_t height, uint32_t depth, uint32_t channels) {
+    if (pointer == nullptr || checked_element_count<T>(width, height, depth, channels) == 0) return;
+    this->width = width;
+    this->height = height;
+    this->depth = depth;
+    this->channels = channels;
+    shared = true;
+    data = pointer;
+}
+
+template <typename T>
+Tavik<T>::Tavik(const Tavik& other) {
+    if (other.is_empty()) return;
+    width = other.width;
+    height = other.height;
+    depth = other.depth;
+    channels = other.channels;
+    if (other.shared) {
+        shared = true;
+        data = other.data;
+    } else {
+        data = new T[other.size()];
+        std::memcpy(data, other.data, sizeof(T) * other.size());
+    }
+}
+
+template <typename T>
+Tavik<T>::Tavik(Tavik&& other) noexcept
+    : width(other.width), height(other.height), depth(other.depth), channels(other.channels),
+      shared(other.shared), data(other.data) {
+    other.width = other.height = other.depth = other.channels = 0;
+    other.shared = false;
+    other.data = nullptr;
+}
+
+template <typename T>
+template <typename U>
+Tavik<T>::Tavik(const Tavik<U>& other) {
+    if (other.is_empty()) return;
+    const uint32_t count = checked_element_count<T>(other.width, other.height, other.depth, other.channels);
+    data = new T[count];
+    width = other.width;
+    height = other.height;
+    depth = other.depth;
+    channels = other.channels;
+    // Every conversion in use is plain C++ conversion: values kept, double to
+    // float rounded to nearest, int to unsigned char modulo 256.
+    for (uint32_t i = 0; i < count; ++i) data[i] = static_cast<T>(other.data[i]);
+}
+
+template <typename T>
+Tavik<T>::~Tavik() {
+    release();
+}
+
+template <typename T>
+void Tavik<T>::release() {
+    if (!shared) delete[] data;
+    width = height = depth = channels = 0;
+    shared = false;
+    data = nullptr;
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::assign() {
+    release();
+    return *this;
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::assign(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels) {
+    const uint32_t count = checked_element_count<T>(width, height, depth, channels);
+    const uint32_t current = size();
+    if (shared) {
+        if (count == current) return *this;
+        throw TavikArgumentException(
+            "Tavik<%s>::assign() : Cannot assign image (%u,%u,%u,%u) to shared instance image "
+            "(%u,%u,%u,%u,%p).",
+            type_name(), width, height, depth, channels, this->width, this->height, this->depth,
+            this->channels, static_cast<void*>(data));
+    }
+    if (count == 0) return assign();
+    if (count != current) {
+        T* buffer = new T[count];
+        delete[] data;
+        data = buffer;
+    }
+    this->width = width;
+    this->height = height;
+    this->depth = depth;
+    this->channels = channels;
+    return *this;
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::assign(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels,
+                           const T& value) {
+    assign(width, height, depth, channels);
+    return fill(value);
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::assign(const T* values, uint32_t width, uint32_t height, uint32_t depth,
+                           uint32_t channels) {
+    assign(width, height, depth, channels);
+    if (values == nullptr || is_empty()) return assign();
+    std::memmove(data, values, sizeof(T) * size());
+    return *this;
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::assign(T* pointer, uint32_t width, uint32_t height, uint32_t depth, uint32_t channels,
+                           bool shared) {
+    const uint32_t count = checked_element_count<T>(width, height, depth, channels);
+    if (pointer == nullptr || count == 0) return assign();
+    T* buffer = pointer;
+    if (!shared) {
+        // Copy before the old buffer goes, so a pointer into it stays readable.
+        buffer = new T[count];
+        std::memcpy(buffer, pointer, sizeof(T) * count);
+    }
+    release();
+    this->width = width;
+    this->height = height;
+    this->depth = depth;
+    this->channels = channels;
+    this->shared = shared;
+    data = buffer;
+    return *this;
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::operator=(const Tavik& other) {
+    if (this == &other) return *this;
+    assign(other.width, other.height, other.depth, other.channels);
+    if (!other.is_empty()) std::memmove(data, other.data, sizeof(T) * other.size());
+    return *this;
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::operator=(Tavik&& other) {
+    if (this == &other) return *this;
+    if (shared || other.shared) return *this = static_cast<const Tavik&>(other);
+    release();
+    std::swap(width, other.width);
+    std::swap(height, other.height);
+    std::swap(depth, other.depth);
+    std::swap(channels, other.channels);
+    std::swap(data, other.data);
+    return *this;
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::swap(Tavik& other) {
+    if (shared == other.shared) {
+        std::swap(width, other.width);
+        std::swap(height, other.height);
+        std::swap(depth, other.depth);
+        std::swap(channels, other.channels);
+        std::swap(data, other.data);
+    } else if (shared) {
+        *this = other;
+    } else {
+        other = *this;
+    }
+    return *this;
+}
+
+template <typename T>
+Tavik<T> Tavik<T>::get_owned_copy() const {
+    Tavik copy;
+    if (is_empty()) return copy;
+    copy.assign(width, height, depth, channels);
+    std::memcpy(copy.data, data, sizeof(T) * size());
+    return copy;
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::fill(const T& value) {
+    if (!is_empty()) std::fill_n(data, size(), value);
+    return *this;
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::fill(const T& a, const T& b, const T& c) {
+    if (is_empty()) return *this;
+    const T cycle[3] = {a, b, c};
+    const uint32_t count = size();
+    for (uint32_t i = 0; i < count; ++i) data[i] = cycle[i % 3];
+    return *this;
+}
+
+template <typename T>
+Tavik<T> Tavik<T>::make_vector(const T& a, const T& b, const T& c) {
+    Tavik vector(1, 3, 1, 1);
+    vector.fill(a, b, c);
+    return vector;
+}
+
+template <typename T>
+Tavik<int> Tavik<T>::operator/(int divisor) const {
+    if (divisor == 0) throw TavikArgumentException("Tavik<%s>::operator/() : Division by zero.", type_name());
+    Tavik<int> quotient(*this);
+    const uint32_t count = quotient.size();
+    for (uint32_t i = 0; i < count; ++i) quotient.data[i] /= divisor;
+    return quotient;
+}
+
+template <typename T>
+Tavik<float> Tavik<T>::operator/(float divisor) const {
+    Tavik<float> quotient(*this);
+    const uint32_t count = quotient.size();
+    for (uint32_t i = 0; i < count; ++i) quotient.data[i] /= divisor;
+    return quotient;
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::operator-=(const Tavik<float>& other) {
+    const uint32_t count = std::min(size(), other.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        data[i] = static_cast<T>(detail::low_8_bits(static_cast<double>(data[i]) - other.data[i]));
+    }
+    return *this;
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::multiply(const Tavik<unsigned char>& other) {
+    const uint32_t count = std::min(size(), other.size());
+    for (uint32_t i = 0; i < count; ++i) data[i] = static_cast<T>(data[i] * static_cast<T>(other.data[i]));
+    return *this;
+}
+
+template class Tavik<unsigned char>;
+template class Tavik<int>;
+template class Tavik<float>;
+template class Tavik<double>;
+
+template Tavik<int>::Tavik(const Tavik<unsigned char>&);
+template Tavik<float>::Tavik(const Tavik<unsigned char>&);
+template Tavik<float>::Tavik(const Tavik<double>&);
+template Tavik<unsigned char>::Tavik(const Tavik<int>&);
+
+}  // namespace tavik_library

@@ -1,0 +1,34 @@
+// TavikStats: minimum, maximum, mean and variance of an image, with the
+// positions of the extremes, computed in one constructor call.
+#pragma once
+
+#include <cstdint>
+
+#include "image/image.h"
+
+namespace tavik_library {
+
+struct TavikStats {
+    double min = 0;
+    double max = 0;
+    double mean = 0;
+    // Sample variance (divisor count - 1) when asked for and count > 1, else 0.
+    double variance = 0;
+    int32_t min_x = 0;
+    int32_t min_y = 0;
+    int32_t min_z = 0;
+    int32_t min_c = 0;
+    int32_t min_extra = -1;
+    int32_t max_x = 0;
+    int32_t max_y = 0;
+    int32_t max_z = 0;
+    int32_t max_c = 0;
+    int32_t max_extra = -1;
+
+    // Throws TavikArgumentException on an empty image. When an extreme occurs
+    // more than once, its position is offset 0 if the first element holds it,
+    // else the occurrence with the largest offset.
+    TavikStats(const Tavik<unsigned char>& image, bool compute_variance);
+};
+
+}  // namespace tavik_library

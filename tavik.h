@@ -1,0 +1,19 @@
+// Tavik: an image library and the game written on it.
+//
+// Include this header for the whole public library (namespace tavik_library)
+// and link the CMake target `tavik`.
+//
+//   Tavik<T>          4-D planar image: views, crops, resizing, statistics,
+//                     sprite/shape/text drawing, filters   (image/image.h)
+//   TavikList<T>      list of images; the built-in fonts    (image/list.h)
+//   TavikStats        min, max, mean, variance              (image/stats.h)
+//   tavik::rand       the library's pseudo-random source    (filters/random.h)
+//   exceptions        TavikArgumentException, TavikInstanceException (report/)
+#pragma once
+
+#include "filters/random.h"
+#include "image/image.h"
+#include "image/list.h"
+#include "image/stats.h"
+#include "report/exception.h"
+#include "report/report.h"

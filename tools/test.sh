@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds and runs every test:
+#   1. all suites under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   2. the display and report suites (the threaded ones) under ThreadSanitizer;
+#   3. the Release build of the game and the benchmarks, so both keep compiling;
+#   4. a separate project that links the library through add_subdirectory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh test
+
+jobs=$(nproc)
+configure() {  # build folder, then options
+    local folder=$1
+    shift
+    cmake -S . -B "$folder" -G Ninja -DTAVIK_WERROR=ON "$@" >/dev/null
+}
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+configure build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIK_SANITIZE=ON \
+    -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=ON
+cmake --build build/asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+echo "== ThreadSanitizer"
+configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIK_THREAD_SANITIZER=ON \
+    -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=OFF "-DTAVIK_TEST_SUITES=display;report"
+cmake --build build/tsan -j "$jobs"
+if [ -n "$(ls build/tsan/tests/tavik_*_tests 2>/dev/null)" ]; then
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        ctest --test-dir build/tsan --output-on-failure -j "$jobs"
+fi
+
+echo "== Release build of the game and the benchmarks"
+configure build/release -DCMAKE_BUILD_TYPE=Release -DTAVIK_BUILD_TESTS=OFF \
+    -DTAVIK_BUILD_BENCHMARKS=ON -DTAVIK_BUILD_GAME=ON
+cmake --build build/release -j "$jobs"
+echo "== A project that uses the library through add_subdirectory"
+cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/consumer -j "$jobs"
+build/consumer/consumer
+echo "tavik: all tests passed"
