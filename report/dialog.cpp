@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "display/display.h"
+#include "display/timing.h"
 #include "image/list.h"
 #include "report/exception.h"
 #include "report/logo.h"
