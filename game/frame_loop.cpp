@@ -1,5 +1,7 @@
 #include "game/frame_loop.h"
 
+#include "display/timing.h"
+
 namespace tavik_kolvex {
 
 namespace {
@@ -99,13 +101,20 @@ int run_frame_loop(TavikDisplay& display, GameState& state, Tavik<unsigned char>
     return 0;
 }
 
+std::unique_ptr<TavikDisplay> open_game_window(const Tavik<unsigned char>& frame) {
+    // Normalization 0 shows the values as they are; events 3 records keys,
+    // pointer motion and buttons with their releases, and the cursor query.
+    auto display = std::make_unique<TavikDisplay>(frame, window_title, 0, 3, false, false);
+    display->move((static_cast<int>(TavikDisplay::screen_width()) - static_cast<int>(frame.width)) / 2,
+                  (static_cast<int>(TavikDisplay::screen_height()) - static_cast<int>(frame.height)) / 2);
+    return display;
+}
+
 int run_game() {
     GameState state = GameState::generate();
     Tavik<unsigned char> frame = state.board_image;
-    TavikDisplay display(frame, window_title, 0, 3, false, false);
-    display.move((static_cast<int>(TavikDisplay::screen_width()) - static_cast<int>(frame.width)) / 2,
-                 (static_cast<int>(TavikDisplay::screen_height()) - static_cast<int>(frame.height)) / 2);
-    return run_frame_loop(display, state, frame, real_time_pacer(display));
+    const std::unique_ptr<TavikDisplay> display = open_game_window(frame);
+    return run_frame_loop(*display, state, frame, real_time_pacer(*display));
 }
 
 }  // namespace tavik_kolvex

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "display/display.h"
 #include "game/game_state.h"
@@ -45,8 +46,11 @@ void run_pause_screen(TavikDisplay& display, GameState& state, Tavik<unsigned ch
 int run_frame_loop(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame,
                    const FramePacer& pace);
 
+// Opens the game's window on `frame` and centres it on the screen.
+std::unique_ptr<TavikDisplay> open_game_window(const Tavik<unsigned char>& frame);
+
 // Start-up and loop of the program: generates the pictures, opens the
-// window centred on the screen and runs the loop.
+// window and runs the loop with real-time pacing.
 int run_game();
 
 }  // namespace tavik_kolvex
