@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "display/display.h"
+#include "display/timing.h"
 #include "image/list.h"
 #include "report/dialog_p.h"
 #include "report/exception.h"
