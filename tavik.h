@@ -8,9 +8,13 @@
 //   TavikList<T>      list of images; the built-in fonts    (image/list.h)
 //   TavikStats        min, max, mean, variance              (image/stats.h)
 //   tavik::rand       the library's pseudo-random source    (filters/random.h)
+//   TavikDisplay      a window showing an image, with input (display/display.h)
+//   tavik::wait       loop pacing                          (display/timing.h)
 //   exceptions        TavikArgumentException, TavikInstanceException (report/)
 #pragma once
 
+#include "display/display.h"
+#include "display/timing.h"
 #include "filters/random.h"
 #include "image/image.h"
 #include "image/list.h"

@@ -1,0 +1,245 @@
+#include "report/dialog.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "display/display.h"
+#include "display/timing.h"
+#include "image/list.h"
+#include "report/exception.h"
+#include "report/logo.h"
+
+namespace tavik_library::tavik {
+
+namespace {
+
+using Image = Tavik<unsigned char>;
+
+const unsigned char black[3] = {0, 0, 0};
+const unsigned char face[3] = {200, 200, 200};
+const unsigned char white[3] = {255, 255, 255};
+const unsigned char grey[3] = {150, 150, 150};
+
+constexpr uint32_t dotted = 0xAAAAAAAAu;
+constexpr uint32_t font_height = 13;
+constexpr int spacing = 12;  // between the buttons, and around the contents
+constexpr int max_buttons = 6;
+
+enum Key : uint32_t { tab = 9, enter = 13, escape = 27, left = 37, up = 38, right = 39, down = 40 };
+
+// Black text on the face colour, in an image just large enough for it.
+Image text_image(const char* text) {
+    Image image;
+    image.draw_text(text, 0, 0, black, face, font_height, 1.0f);
+    return image;
+}
+
+Image normal_face(int w, int h) {
+    Image image(w, h, 1, 3);
+    image.draw_rectangle(0, 0, w - 1, h - 1, face);
+    image.draw_line(0, 0, w - 1, 0, white).draw_line(0, h - 1, 0, 0, white);
+    image.draw_line(w - 1, 0, w - 1, h - 1, black).draw_line(w - 1, h - 1, 0, h - 1, black);
+    image.draw_line(1, h - 2, w - 2, h - 2, grey).draw_line(w - 2, h - 2, w - 2, 1, grey);
+    return image;
+}
+
+void draw_focus_rectangle(Image& image, int w, int h) {
+    image.draw_line(4, 4, w - 5, 4, black, dotted).draw_line(w - 5, 4, w - 5, h - 5, black, dotted);
+    image.draw_line(w - 5, h - 5, 4, h - 5, black, dotted).draw_line(4, h - 5, 4, 4, black, dotted);
+}
+
+Image focused_face(int w, int h) {
+    Image image(w, h, 1, 3);
+    image.draw_rectangle(0, 0, w - 1, h - 1, face);
+    image.draw_line(0, 0, w - 1, 0, black).draw_line(w - 1, 0, w - 1, h - 1, black);
+    image.draw_line(w - 1, h - 1, 0, h - 1, black).draw_line(0, h - 1, 0, 0, black);
+    image.draw_line(1, 1, w - 2, 1, white).draw_line(1, h - 2, 1, 1, white);
+    image.draw_line(w - 2, 1, w - 2, h - 2, black).draw_line(w - 2, h - 2, 1, h - 2, black);
+    image.draw_line(2, h - 3, w - 3, h - 3, grey).draw_line(w - 3, h - 3, w - 3, 2, grey);
+    draw_focus_rectangle(image, w, h);
+    return image;
+}
+
+Image pressed_face(int w, int h) {
+    Image image(w, h, 1, 3);
+    image.draw_rectangle(0, 0, w - 1, h - 1, black);
+    image.draw_rectangle(1, 1, w - 2, h - 2, grey);
+    image.draw_rectangle(2, 2, w - 3, h - 3, face);
+    draw_focus_rectangle(image, w, h);
+    return image;
+}
+
+int clamp_size(int size, int low, int high) { return std::min(std::max(size, low), high); }
+
+// The three looks of every button, each bw x bh with its label centred.
+struct Buttons {
+    TavikList<unsigned char> normal, focused, pressed;
+    int count = 0, width = 0, height = 0;
+};
+
+Buttons make_buttons(const char* const (&labels)[max_buttons]) {
+    Buttons buttons;
+    for (const char* label : labels) {
+        if (!label) break;
+        buttons.normal.insert(text_image(label), buttons.normal.size);
+    }
+    if (buttons.normal.size == 0) {
+        throw TavikArgumentException("tavik::dialog() : No buttons have been defined. At least one is necessary");
+    }
+    buttons.count = static_cast<int>(buttons.normal.size);
+    int label_width = 0, label_height = 0;
+    for (int i = 0; i < buttons.count; ++i) {
+        label_width = std::max(label_width, static_cast<int>(buttons.normal.data[i].width));
+        label_height = std::max(label_height, static_cast<int>(buttons.normal.data[i].height));
+    }
+    const int w = buttons.width = clamp_size(label_width + 8, 64, 128);
+    const int h = buttons.height = clamp_size(label_height + 8, 24, 48);
+    const Image normal = normal_face(w, h), focused = focused_face(w, h), pressed = pressed_face(w, h);
+    for (int i = 0; i < buttons.count; ++i) {
+        Image& label = buttons.normal.data[i];
+        // Signed, so a label larger than the button stays centred and is clipped on both sides.
+        const int x = (w - static_cast<int>(label.width)) / 2, y = (h - static_cast<int>(label.height)) / 2;
+        Image image = pressed;
+        buttons.pressed.insert(image.draw_image(label, x + 1, y + 1), buttons.pressed.size);
+        image = focused;
+        buttons.focused.insert(image.draw_image(label, x, y), buttons.focused.size);
+        image = normal;
+        label = image.draw_image(label, x, y);
+    }
+    return buttons;
+}
+
+// Where everything goes in the dialog's picture.
+struct Layout {
+    int width = 0, height = 0;
+    int logo_x = 0, logo_y = 0, message_x = 0, message_y = 0;
+    int button_x[max_buttons] = {}, button_y = 0;
+};
+
+Layout lay_out(const Buttons& buttons, const Image& message, const Image& logo) {
+    const int bw = buttons.width, bh = buttons.height, n = buttons.count;
+    const int mw = message.is_empty() ? 0 : static_cast<int>(message.width);
+    const int mh = message.is_empty() ? 0 : static_cast<int>(message.height);
+    const int gw = logo.is_empty() ? 0 : static_cast<int>(logo.width);
+    const int gh = logo.is_empty() ? 0 : static_cast<int>(logo.height);
+    const int row = n * bw + spacing * (n - 1);
+    Layout layout;
+    layout.width = std::max({196, gw + mw + 3 * spacing, row + 2 * spacing});
+    layout.height = std::max({96, mh + bh + 3 * spacing, gh + bh + 3 * spacing});
+    const int above_buttons = layout.height - bh - spacing;
+    layout.logo_x = spacing + (mw == 0 ? (layout.width - gw - 2 * spacing) / 2 : 0);
+    layout.logo_y = (above_buttons - gh) / 2;
+    layout.message_x = gw + layout.logo_x + spacing;
+    layout.message_y = (above_buttons - mh) / 2;
+    for (int i = 0; i < n; ++i) layout.button_x[i] = (layout.width - row) / 2 + i * (bw + spacing);
+    layout.button_y = above_buttons;
+    return layout;
+}
+
+Image make_canvas(const Layout& layout, const Buttons& buttons, const Image& message, const Image& logo) {
+    const int w = layout.width, h = layout.height;
+    Image canvas(w, h, 1, 3);
+    canvas.draw_rectangle(0, 0, w - 1, h - 1, face);
+    canvas.draw_line(0, 0, w - 1, 0, white).draw_line(0, h - 1, 0, 0, white);
+    canvas.draw_line(w - 1, 0, w - 1, h - 1, black).draw_line(w - 1, h - 1, 0, h - 1, black);
+    if (!message.is_empty()) canvas.draw_image(message, layout.message_x, layout.message_y);
+    if (!logo.is_empty()) canvas.draw_image(logo, layout.logo_x, layout.logo_y);
+    for (int i = 0; i < buttons.count; ++i) {
+        canvas.draw_image(buttons.normal.data[i], layout.button_x[i], layout.button_y);
+    }
+    return canvas;
+}
+
+// Polls the display every 15 ms until a button is chosen or the window is
+// closed; returns the focused button, or -1 when closed or on Escape.
+int interact(TavikDisplay& display, const Image& canvas, const Layout& layout, const Buttons& buttons) {
+    const uint32_t n = static_cast<uint32_t>(buttons.count);
+    int focus = -1, pressed = -1;
+    bool stop = false, redraw = false;
+    if (display.is_closed) return -1;
+    while (!stop) {
+        if (redraw) {
+            Image picture = canvas;
+            if (pressed != -1) {
+                picture.draw_image(buttons.pressed.data[pressed], layout.button_x[pressed], layout.button_y);
+            } else if (focus != -1) {
+                picture.draw_image(buttons.focused.data[focus], layout.button_x[focus], layout.button_y);
+            }
+            display._render_image(picture).paint();
+            redraw = false;
+        }
+        tavik::wait(15, display.frame_timer);
+        if (display.is_resized) display.resize(static_cast<int>(display.width), static_cast<int>(display.height), true);
+
+        if (display.button & 1u) {
+            // Only a change of look is redrawn; holding still over a button shows the same picture.
+            const int was_pressed = pressed, was_focused = focus;
+            pressed = -1;
+            const int x = display.mouse_x, y = display.mouse_y;
+            for (int i = 0; i < buttons.count; ++i) {
+                if (y >= layout.button_y && y < layout.button_y + buttons.height && x >= layout.button_x[i] &&
+                    x < layout.button_x[i] + buttons.width) {
+                    pressed = focus = i;
+                }
+            }
+            if (pressed != was_pressed || focus != was_focused) redraw = true;
+        } else if (pressed != -1) {
+            stop = true;
+        }
+
+        if (const uint32_t key = display.key; key != 0) {
+            // Unsigned on purpose: from no focus (-1) the next button is 0
+            // and the previous one n - 2.
+            const uint32_t old_focus = static_cast<uint32_t>(focus);
+            uint32_t new_focus = old_focus;
+            switch (key) {
+                case tab:
+                case right:
+                case down: new_focus = (old_focus + 1u) % n; break;
+                case enter:
+                    if (focus == -1) new_focus = 0;
+                    stop = true;
+                    break;
+                case escape:
+                    new_focus = static_cast<uint32_t>(-1);
+                    stop = true;
+                    break;
+                case left:
+                case up: new_focus = (old_focus + n - 1u) % n; break;
+                default: break;
+            }
+            display.key = 0;
+            focus = static_cast<int>(new_focus);
+            if (new_focus != old_focus) redraw = true;
+        }
+        if (display.is_closed) break;
+    }
+    return display.is_closed ? -1 : focus;
+}
+
+}  // namespace
+
+int dialog(const char* title, const char* message, const char* label1, const char* label2, const char* label3,
+           const char* label4, const char* label5, const char* label6, const Image& logo, bool centring) {
+    const char* const labels[max_buttons] = {label1, label2, label3, label4, label5, label6};
+    const Buttons buttons = make_buttons(labels);
+    const Image message_image = message ? text_image(message) : Image();
+    const Layout layout = lay_out(buttons, message_image, logo);
+    const Image canvas = make_canvas(layout, buttons, message_image, logo);
+
+    TavikDisplay display(canvas, title ? title : " ", 0, 3, false, centring);
+    if (centring) {
+        display.move((static_cast<int>(TavikDisplay::screen_width()) - layout.width) / 2,
+                     (static_cast<int>(TavikDisplay::screen_height()) - layout.height) / 2);
+    }
+    const int choice = interact(display, canvas, layout, buttons);
+    display.reset();
+    return choice;
+}
+
+int dialog(const char* title, const char* message, const char* label1, const char* label2, const char* label3,
+           const char* label4, const char* label5, const char* label6, bool centring) {
+    return dialog(title, message, label1, label2, label3, label4, label5, label6, get_logo(), centring);
+}
+
+}  // namespace tavik_library::tavik
