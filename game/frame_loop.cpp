@@ -1,0 +1,120 @@
+#include "game/frame_loop.h"
+
+#include "display/timing.h"
+
+namespace tavik_kolvex {
+
+namespace {
+
+const unsigned char white[] = {255, 255, 255};
+
+// Height requested for the pause text; it selects the 16 x 32 font.
+constexpr uint32_t pause_font_height = 25;
+constexpr int pause_text_x = 50;
+constexpr uint32_t frame_period_ms = 20;
+
+// A user's resize is undone: the buffer size is still the picture's.
+void restore_window_size(TavikDisplay& display) {
+    if (display.is_resized) {
+        display.resize(static_cast<int>(display.width), static_cast<int>(display.height), true);
+    }
+}
+
+bool pause_ends(const TavikDisplay& display) {
+    return display.is_closed || display.button != 0 || display.key != 0;
+}
+
+}  // namespace
+
+FramePacer real_time_pacer(TavikDisplay& display) {
+    return [&display] { tavik_library::tavik::wait(frame_period_ms, display.frame_timer); };
+}
+
+void draw_playing_frame(const GameState& state, Tavik<unsigned char>& frame) {
+    frame = state.board_image;
+    const int paddle_half_width = static_cast<int>(state.paddle.width / 2);
+    const int ball_half_width = static_cast<int>(state.ball.width / 2);
+    const int ball_half_height = static_cast<int>(state.ball.height / 2);
+    frame.draw_image(state.paddle, static_cast<int>(state.paddle_x - static_cast<float>(paddle_half_width)),
+                     state.paddle_top(), 0, 0, 1.0f);
+    frame.draw_image(state.ball, static_cast<int>(state.ball_x - static_cast<float>(ball_half_width)),
+                     static_cast<int>(state.ball_y - static_cast<float>(ball_half_height)), 0, 0, 1.0f);
+}
+
+void draw_pause_frame(const GameState& state, Tavik<unsigned char>& frame) {
+    const char* text = state.brick_count == 0 ? "Get Ready ?" : "Game Over !";
+    frame = state.board_image;
+    for (uint32_t i = 0; i < frame.size(); ++i) {
+        frame.data[i] = static_cast<unsigned char>(frame.data[i] >> 1);
+    }
+    frame.draw_text(text, pause_text_x, state.playfield_height() / 2 - 10, white, nullptr, pause_font_height,
+                    1.0f);
+}
+
+void run_pause_screen(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame) {
+    display.show_mouse();
+    if (display.key == 0) {
+        while (!display.is_closed && display.button == 0) {
+            draw_pause_frame(state, frame);
+            display.display(frame);
+            // Input that arrived while the frame was drawn must not be
+            // swallowed by the wait, which forgets everything recorded
+            // before it starts: a click or a close would be lost.
+            if (!pause_ends(display)) {
+                display.wait();
+            }
+            restore_window_size(display);
+            if (display.key != 0) {
+                break;
+            }
+        }
+    }
+    state.new_game();
+    display.hide_mouse();
+}
+
+int run_frame_loop(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame,
+                   const FramePacer& pace) {
+    if (display.is_closed) {
+        return 0;
+    }
+    for (;;) {
+        const uint32_t key = display.key;
+        if (key == escape_key || key == q_key) {
+            break;
+        }
+        if (state.brick_count != 0) {
+            state.advance_game(display);
+        }
+        if (state.is_game_over()) {
+            run_pause_screen(display, state, frame);
+        } else {
+            draw_playing_frame(state, frame);
+            display.display(frame);
+        }
+        pace();
+        restore_window_size(display);
+        if (display.is_closed) {
+            break;
+        }
+    }
+    return 0;
+}
+
+std::unique_ptr<TavikDisplay> open_game_window(const Tavik<unsigned char>& frame) {
+    // Normalization 0 shows the values as they are; events 3 records keys,
+    // pointer motion and buttons with their releases, and the cursor query.
+    auto display = std::make_unique<TavikDisplay>(frame, window_title, 0, 3, false, false);
+    display->move((static_cast<int>(TavikDisplay::screen_width()) - static_cast<int>(frame.width)) / 2,
+                  (static_cast<int>(TavikDisplay::screen_height()) - static_cast<int>(frame.height)) / 2);
+    return display;
+}
+
+int run_game() {
+    GameState state = GameState::generate();
+    Tavik<unsigned char> frame = state.board_image;
+    const std::unique_ptr<TavikDisplay> display = open_game_window(frame);
+    return run_frame_loop(*display, state, frame, real_time_pacer(*display));
+}
+
+}  // namespace tavik_kolvex
