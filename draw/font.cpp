@@ -1,0 +1,135 @@
+// The built-in fonts: decoding a table into a font list, and get_font with
+// its per-table caches.
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+
+#include "draw/font_p.h"
+#include "draw/fonts/font_tables_p.h"
+#include "image/list.h"
+
+namespace tavik_library {
+
+namespace {
+
+struct FontTable {
+    const uint32_t* words;
+    uint32_t width, height, spacing;
+};
+
+// In order of cell height: a request takes the first table at least as tall.
+constexpr FontTable font_tables[] = {
+    {detail::font_7x11, 7, 11, 1},   {detail::font_10x13, 10, 13, 1}, {detail::font_8x17, 8, 17, 1},
+    {detail::font_10x19, 10, 19, 2}, {detail::font_12x24, 12, 24, 2}, {detail::font_16x32, 16, 32, 2},
+    {detail::font_19x38, 19, 38, 3}, {detail::font_29x57, 29, 57, 5},
+};
+constexpr uint32_t font_table_count = sizeof font_tables / sizeof font_tables[0];
+
+uint32_t table_for_height(uint32_t height) {
+    for (uint32_t i = 0; i < font_table_count; ++i) {
+        if (font_tables[i].height >= height) return i;
+    }
+    return font_table_count - 1;
+}
+
+// The decoded font of one table, built on the first request. The build runs
+// once even when two threads ask at the same time; afterwards the list is
+// only read.
+const TavikList<unsigned char>& cached_font(uint32_t index) {
+    static std::once_flag built[font_table_count];
+    static TavikList<unsigned char> fonts[font_table_count];
+    std::call_once(built[index], [index] {
+        const FontTable& table = font_tables[index];
+        fonts[index] = detail::decode_font(table.words, table.width, table.height, table.spacing);
+    });
+    return fonts[index];
+}
+
+}  // namespace
+
+namespace detail {
+
+TavikList<unsigned char> decode_font(const uint32_t* table, uint32_t w, uint32_t h, uint32_t spacing) {
+    TavikList<unsigned char> font, masks;
+    font.assign(256, w, h, 1, 3);
+    masks.assign(256, w, h, 1, 1);
+    font.insert(masks, 256);
+
+    // The bits run through the whole table row by row, across all 256 cells.
+    const uint32_t* word = table;
+    uint32_t bits = 0, mask = 0;
+    const uint32_t plane = w * h;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < 256 * w; ++x) {
+            mask >>= 1;
+            if (mask == 0) {
+                bits = *word++;
+                mask = 0x80000000u;
+            }
+            const unsigned char ink = (bits & mask) != 0 ? 1 : 0;
+            const uint32_t offset = x % w + y * w;
+            unsigned char* glyph = font.data[x / w].data;
+            glyph[offset] = glyph[offset + plane] = glyph[offset + 2 * plane] = ink;
+            font.data[256 + x / w].data[offset] = ink;
+        }
+    }
+
+    font = crop_glyphs(font);
+    for (uint32_t i = 0; i < font.size; ++i) {
+        Tavik<unsigned char>& image = font.data[i];
+        if (!image.is_empty()) image.resize(int(image.width + spacing), int(image.height), 1, -100, 0);
+    }
+    return font;
+}
+
+TavikList<unsigned char> crop_glyphs(const TavikList<unsigned char>& list) {
+    TavikList<unsigned char> cropped;
+    for (uint32_t i = 0; i < list.size; ++i) {
+        const Tavik<unsigned char>& image = list.data[i];
+        if (image.is_empty()) {
+            cropped.insert(image, cropped.size);
+            continue;
+        }
+        uint32_t first = image.width, last = 0;
+        for (uint32_t row = 0; row < image.height * image.depth; ++row) {
+            const unsigned char* pixel = image.data + size_t{row} * image.width;
+            for (uint32_t x = 0; x < image.width; ++x) {
+                if (pixel[x] != 0) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        }
+        if (first <= last) {
+            cropped.insert(image.get_crop(int(first), 0, int(last), int(image.height - 1)), cropped.size);
+        } else {
+            cropped.insert(Tavik<unsigned char>(image.width, image.height, 1, image.channels, 0), cropped.size);
+        }
+    }
+
+    // The space is as wide as the f.
+    if (cropped.size > 102) {
+        const uint32_t f_width = cropped.data[102].width;
+        for (uint32_t index : {32u, 288u}) {
+            if (index >= cropped.size) continue;
+            Tavik<unsigned char>& space = cropped.data[index];
+            if (f_width == 0 || space.is_empty()) {
+                space.assign();
+            } else {
+                space = space.get_resize(int(f_width), int(space.height), int(space.depth), int(space.channels), 1, -1);
+            }
+        }
+    }
+    return cropped;
+}
+
+}  // namespace detail
+
+template <typename T>
+TavikList<T> TavikList<T>::get_font(uint32_t height) {
+    return cached_font(table_for_height(height));
+}
+
+template TavikList<unsigned char> TavikList<unsigned char>::get_font(uint32_t);
+
+}  // namespace tavik_library
