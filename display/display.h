@@ -125,6 +125,9 @@ public:
 
 private:
     struct ThreadRecord;
+    // assign(), with the operation named in its messages.
+    void open(uint32_t width, uint32_t height, const char* title, uint32_t normalization, uint32_t events,
+              bool is_fullscreen, bool is_closed, const char* caller);
     void run_window_thread(ThreadRecord* record);
     void handle_event(const platform::Event& event);
     void signal();

@@ -1,0 +1,33 @@
+// The pointer and its visibility over the window, for the game.
+#include "display/display.h"
+
+namespace tavik_library {
+
+TavikDisplay& TavikDisplay::set_mouse(int x, int y) {
+    if (is_closed || x < 0 || y < 0 || !window) return *this;
+    update_window_position();
+    window->warp_pointer(window_x + x, window_y + y);
+    mouse_x = x;
+    mouse_y = y;
+    return *this;
+}
+
+TavikDisplay& TavikDisplay::show_mouse() {
+    cursor_visible = true;
+    if (window) {
+        window->set_cursor_visible(true);
+        window->send_set_cursor();
+    }
+    return *this;
+}
+
+TavikDisplay& TavikDisplay::hide_mouse() {
+    cursor_visible = false;
+    if (window) {
+        window->set_cursor_visible(false);
+        window->send_set_cursor();
+    }
+    return *this;
+}
+
+}  // namespace tavik_library

@@ -1,0 +1,215 @@
+// TavikDisplay's life: construction, assign, the window thread, reset.
+#include "display/display.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "display/frame_offsets_p.h"
+#include "display/value_range_p.h"
+#include "display/wakeup_p.h"
+#include "image/pixel_math_p.h"
+#include "report/exception.h"
+
+namespace tavik_library {
+
+// What the creator hands to the window thread; the thread frees it.
+struct TavikDisplay::ThreadRecord {
+    TavikDisplay* display;
+    const char* title;
+};
+
+TavikDisplay::TavikDisplay(const Tavik<unsigned char>& image, const char* title, uint32_t normalization,
+                           uint32_t events, bool is_fullscreen, bool is_closed) {
+    if (image.is_empty()) {
+        throw TavikArgumentException("TavikDisplay::TavikDisplay() : Specified input image (%u,%u,%u,%u,%p) is empty.",
+                                     image.width, image.height, image.depth, image.channels,
+                                     static_cast<const void*>(image.data));
+    }
+    // A volume is shown as its three slices through the centre.
+    Tavik<unsigned char> projections;
+    if (image.depth != 1) projections = image.get_projections(image.width / 2, image.height / 2, image.depth / 2);
+    const Tavik<unsigned char>& shown = image.depth != 1 ? projections : image;
+
+    open(shown.width, shown.height, title, normalization, events, is_fullscreen, is_closed,
+         "TavikDisplay::TavikDisplay()");
+    if (this->normalization == 2) {
+        const detail::ValueRange range = detail::value_range(shown);
+        norm_min = range.min;
+        norm_max = range.max;
+    }
+    _render_image(shown);
+    paint();
+}
+
+TavikDisplay::~TavikDisplay() { reset(); }
+
+TavikDisplay& TavikDisplay::assign(uint32_t width, uint32_t height, const char* title, uint32_t normalization,
+                                   uint32_t events, bool is_fullscreen, bool is_closed) {
+    open(width, height, title, normalization, events, is_fullscreen, is_closed, "TavikDisplay::assign()");
+    return *this;
+}
+
+void TavikDisplay::open(uint32_t new_width, uint32_t new_height, const char* new_title, uint32_t new_normalization,
+                        uint32_t new_events, bool new_is_fullscreen, bool new_is_closed, const char* caller) {
+    // The copy comes first, so the display's own title may be passed.
+    std::unique_ptr<char[]> title_copy;
+    if (new_title) {
+        const size_t length = std::strlen(new_title);
+        title_copy.reset(new char[length + 1]);
+        std::memcpy(title_copy.get(), new_title, length + 1);
+    }
+    if (window) reset();
+
+    // Everything that can fail is done before anything is opened.
+    std::unique_ptr<uint32_t[]> new_buffer(
+        new uint32_t[detail::checked_element_count<uint32_t>(new_width, new_height, 1, 1)]);
+    std::string error;
+    std::unique_ptr<platform::Window> new_window = platform::open_window(error);
+    if (!new_window) throw TavikArgumentException("%s : %s", caller, error.c_str());
+
+    width = new_width;
+    height = new_height;
+    title = title_copy.release();
+    is_fullscreen = new_is_fullscreen;
+    normalization = new_normalization & 3;
+    events = new_events & 3;
+
+    wheel_notches = 0;
+    window_x = 0;
+    window_y = 0;
+    mouse_x = -1;
+    mouse_y = -1;
+    clear_histories();
+    frame_timer = 0;
+    has_event = false;
+    is_moved = false;
+    is_resized = false;
+    is_closed = new_is_closed;
+    cursor_visible = true;
+
+    if (is_fullscreen) enter_fullscreen();
+
+    buffer = new_buffer.release();
+    window = std::move(new_window);
+    auto* record = new ThreadRecord{this, title};
+    if (events != 0) {
+        thread = std::thread([this, record] { run_window_thread(record); });
+        created_event.wait();
+    } else {
+        run_window_thread(record);
+    }
+}
+
+void TavikDisplay::run_window_thread(ThreadRecord* record) {
+    const char* caption = record->title ? record->title : " ";
+    delete record;
+
+    bitmap_info.header = platform::BitmapHeader{};
+    bitmap_info.header.size = 40;
+    bitmap_info.header.width = static_cast<int32_t>(width);
+    bitmap_info.header.height = -static_cast<int32_t>(height);
+    bitmap_info.header.planes = 1;
+    bitmap_info.header.bit_count = 32;
+    bitmap_info.header.compression = 0;
+    bitmap_info.header.x_pels_per_meter = 1;
+    bitmap_info.header.y_pels_per_meter = 1;
+
+    const detail::FrameOffsets offsets = detail::frame_offsets();
+    platform::WindowSpec spec;
+    spec.caption = caption;
+    spec.visible = !is_closed;
+    spec.client_create = &client_create;
+    if (!is_fullscreen) {
+        spec.framed = true;
+        spec.default_position = true;
+        spec.outer_width = width + 2 * static_cast<uint32_t>(offsets.left);
+        spec.outer_height = height + static_cast<uint32_t>(offsets.vertical_growth);
+        window->create(spec);
+        if (is_closed) {
+            window_x = 0;
+            window_y = 0;
+        } else {
+            const platform::Rect rect = window->outer_rect();
+            window_x = rect.left + offsets.left;
+            window_y = rect.top + offsets.top;
+        }
+    } else {
+        spec.framed = false;
+        spec.default_position = false;
+        // Centred; on a screen smaller than the buffer the window overhangs
+        // it evenly on both sides.
+        spec.x = (static_cast<int32_t>(screen_width()) - static_cast<int32_t>(width)) / 2;
+        spec.y = (static_cast<int32_t>(screen_height()) - static_cast<int32_t>(height)) / 2;
+        spec.outer_width = width;
+        spec.outer_height = height;
+        window->create(spec);
+        window_x = 0;
+        window_y = 0;
+    }
+    window->raise_and_focus();
+    device_context = window.get();
+
+    window_width = width;
+    window_height = height;
+    mouse_x = -1;
+    mouse_y = -1;
+    wheel_notches = 0;
+    clear_histories();
+    has_event = false;
+    is_moved = false;
+    is_resized = false;
+
+    if (events == 0) return;
+    window->begin_event_loop();
+    created_event.set();
+
+    platform::Event event;
+    while (window->next_event(event)) handle_event(event);
+}
+
+TavikDisplay& TavikDisplay::reset() {
+    if (window) {
+        if (thread.joinable()) {
+            // No event reaches the display once the thread has been joined.
+            window->quit();
+            thread.join();
+        }
+        device_context = nullptr;
+        window.reset();
+    }
+    delete[] buffer;
+    buffer = nullptr;
+    delete[] title;
+    title = nullptr;
+    if (is_fullscreen) {
+        background_window.reset();
+        if (saved_mode.size != 0) platform::change_mode(saved_mode);
+        saved_mode.size = 0;
+        is_fullscreen = false;
+    }
+    width = height = normalization = events = 0;
+    has_event = false;
+    is_moved = false;
+    is_resized = false;
+    is_closed = true;
+    wheel_notches = 0;
+    mouse_x = 0;
+    mouse_y = 0;
+    window_width = 0;
+    window_height = 0;
+    window_x = 0;
+    window_y = 0;
+    clear_histories();
+    norm_min = 0.0;
+    norm_max = 0.0;
+    return *this;
+}
+
+std::unique_lock<std::mutex> TavikDisplay::lock_buffer() {
+    // A display without events has no second thread to keep out.
+    if (events == 0) return std::unique_lock<std::mutex>();
+    return std::unique_lock<std::mutex>(mutex);
+}
+
+}  // namespace tavik_library

@@ -1,0 +1,139 @@
+// The window thread's handler: platform events become the display's event
+// state. State first, then has_event, then the wake-up, so a woken thread
+// sees what woke it.
+#include "display/display.h"
+#include "display/wakeup_p.h"
+
+namespace tavik_library {
+
+using platform::EventKind;
+
+void TavikDisplay::signal() {
+    has_event = true;
+    detail::signal_wakeup();
+}
+
+void TavikDisplay::clear_histories() {
+    for (auto& entry : button_history) entry = 0;
+    for (auto& entry : key_history) entry = 0;
+}
+
+void TavikDisplay::shift_history(std::atomic<uint32_t>* history) {
+    // Entry 255 falls off; entry 0 keeps its value until the caller sets it.
+    for (int i = 255; i > 0; --i) history[i] = history[i - 1].load();
+}
+
+void TavikDisplay::handle_event(const platform::Event& event) {
+    // The lowest `events` level at which each kind is recorded.
+    static constexpr uint32_t level[] = {
+        1,  // move
+        1,  // size
+        1,  // paint
+        1,  // close
+        2,  // key_down
+        3,  // key_up
+        2,  // mouse_move
+        2,  // button_down
+        3,  // button_up
+        2,  // wheel
+        3,  // set_cursor
+    };
+    if (events < level[static_cast<uint32_t>(event.kind)]) return;
+
+    switch (event.kind) {
+    case EventKind::move: {
+        // Positions travel as signed 16-bit values.
+        const int32_t x = static_cast<int16_t>(event.x);
+        const int32_t y = static_cast<int16_t>(event.y);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (x != window_x || y != window_y) {
+            window_x = x;
+            window_y = y;
+            is_moved = true;
+            signal();
+        }
+        break;
+    }
+    case EventKind::size: {
+        window->drop_pending(EventKind::size);
+        const uint32_t w = static_cast<uint16_t>(event.width);
+        const uint32_t h = static_cast<uint16_t>(event.height);
+        std::lock_guard<std::mutex> lock(mutex);
+        // Compared with the buffer: a minimised window (0 x 0) or one given
+        // back the buffer's size records nothing.
+        if (w != 0 && h != 0 && (w != width || h != height)) {
+            window_width = w;
+            window_height = h;
+            mouse_x = -1;
+            mouse_y = -1;
+            is_resized = true;
+            signal();
+        }
+        break;
+    }
+    case EventKind::paint:
+        paint();
+        break;
+    case EventKind::close:
+        mouse_x = -1;
+        mouse_y = -1;
+        window_x = 0;
+        window_y = 0;
+        shift_history(button_history);
+        shift_history(key_history);
+        button = 0;
+        key = 0;
+        is_closed = true;
+        // Hidden, not destroyed: move() shows it again.
+        window->show(false);
+        signal();
+        break;
+    case EventKind::key_down:
+        window->drop_pending(EventKind::key_down);
+        shift_history(key_history);
+        key = event.code;
+        signal();
+        break;
+    case EventKind::key_up:
+        window->drop_pending(EventKind::key_up);
+        shift_history(key_history);
+        key = 0;
+        signal();
+        break;
+    case EventKind::mouse_move: {
+        window->drop_pending(EventKind::mouse_move);
+        const uint32_t x = static_cast<uint16_t>(event.x);
+        const uint32_t y = static_cast<uint16_t>(event.y);
+        uint32_t buffer_width, buffer_height;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            buffer_width = width;
+            buffer_height = height;
+        }
+        const bool inside = x < buffer_width && y < buffer_height;
+        mouse_x = inside ? static_cast<int32_t>(x) : -1;
+        mouse_y = inside ? static_cast<int32_t>(y) : -1;
+        signal();
+        break;
+    }
+    case EventKind::button_down:
+        shift_history(button_history);
+        button |= event.code;
+        signal();
+        break;
+    case EventKind::button_up:
+        shift_history(button_history);
+        button &= ~event.code;
+        signal();
+        break;
+    case EventKind::wheel:
+        wheel_notches += static_cast<int16_t>(event.delta) / 120;
+        signal();
+        break;
+    case EventKind::set_cursor:
+        window->set_cursor_visible(cursor_visible);
+        break;
+    }
+}
+
+}  // namespace tavik_library

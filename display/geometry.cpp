@@ -1,0 +1,172 @@
+// Window size, position, title and full screen.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "display/display.h"
+#include "display/frame_offsets_p.h"
+#include "image/pixel_math_p.h"
+#include "report/exception.h"
+
+namespace tavik_library {
+
+namespace {
+
+// A size argument: positive as given, negative a percentage of `current`.
+uint32_t requested_size(int size, uint32_t current) {
+    const uint32_t result = size > 0 ? static_cast<uint32_t>(size) : (0u - static_cast<uint32_t>(size)) * current / 100;
+    return result == 0 ? 1 : result;
+}
+
+}  // namespace
+
+TavikDisplay& TavikDisplay::resize(int w, int h, bool redraw) {
+    if (w == 0 || h == 0) {
+        throw TavikArgumentException("TavikDisplay::resize() : Specified window size (%d,%d) is not valid.", w, h);
+    }
+    const uint32_t new_width = requested_size(w, width);
+    const uint32_t new_height = requested_size(h, height);
+    const bool buffer_changes = new_width != width || new_height != height;
+    const bool window_changes = new_width != window_width || new_height != window_height;
+    if (!buffer_changes && !window_changes) return *this;
+
+    // The window thread handles the Size event before this returns, and its
+    // handler takes the mutex: it must not be held here.
+    if (window) {
+        const platform::FrameExtents e = platform::frame_extents();
+        window->set_outer_size(new_width + static_cast<uint32_t>(e.left + e.right),
+                               new_height + static_cast<uint32_t>(e.top + e.bottom));
+    }
+    window_width = new_width;
+    window_height = new_height;
+    is_resized = false;
+
+    if (buffer_changes) {
+        std::unique_ptr<uint32_t[]> new_buffer(
+            new uint32_t[detail::checked_element_count<uint32_t>(new_width, new_height, 1, 1)]);
+        if (redraw) {
+            rescale_buffer(buffer, width, height, new_buffer.get(), new_width, new_height);
+        } else {
+            std::memset(new_buffer.get(), 128, size_t{new_width} * new_height * sizeof(uint32_t));
+        }
+        std::unique_lock<std::mutex> lock = lock_buffer();
+        delete[] buffer;
+        buffer = new_buffer.release();
+        bitmap_info.header.width = static_cast<int32_t>(new_width);
+        bitmap_info.header.height = -static_cast<int32_t>(new_height);
+        width = new_width;
+        height = new_height;
+    }
+    if (is_fullscreen) {
+        move(static_cast<int>((screen_width() - width) / 2), static_cast<int>((screen_height() - height) / 2));
+    }
+    if (redraw) paint();
+    return *this;
+}
+
+TavikDisplay& TavikDisplay::move(int x, int y) {
+    if (window) {
+        const detail::FrameOffsets offsets = detail::frame_offsets();
+        if (is_fullscreen) {
+            window->set_outer_position(x, y);
+        } else {
+            window->set_outer_position(x - offsets.left, y - offsets.top);
+        }
+    }
+    window_x = x;
+    window_y = y;
+    is_moved = false;
+    if (is_closed && window) {
+        is_closed = false;
+        if (is_fullscreen) enter_fullscreen();
+        window->show(true);
+        update_window_position();
+    }
+    return paint();
+}
+
+TavikDisplay& TavikDisplay::update_window_position() {
+    if (is_closed || !window) {
+        window_x = -1;
+        window_y = -1;
+        return *this;
+    }
+    const detail::FrameOffsets offsets = detail::frame_offsets();
+    const platform::Rect rect = window->outer_rect();
+    window_x = rect.left + offsets.left;
+    window_y = rect.top + offsets.top;
+    return *this;
+}
+
+TavikDisplay& TavikDisplay::set_title(const char* format, ...) {
+    // Longer titles are cut to the 1023 characters that fit.
+    char text[1024] = {};
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    const size_t length = std::strlen(text);
+    char* copy = new char[length + 1];
+    std::memcpy(copy, text, length + 1);
+    delete[] title;
+    title = copy;
+    if (window) window->set_caption(text);
+    return *this;
+}
+
+uint32_t TavikDisplay::screen_width() {
+    platform::DisplayMode mode;
+    return platform::current_mode(mode) ? mode.width : 0;
+}
+
+uint32_t TavikDisplay::screen_height() {
+    platform::DisplayMode mode;
+    return platform::current_mode(mode) ? mode.height : 0;
+}
+
+void TavikDisplay::enter_fullscreen() {
+    background_window.reset();
+    if (!is_fullscreen || is_closed) {
+        saved_mode.size = 0;
+        return;
+    }
+    // The smallest mode that holds the buffer, the deepest among equals; a
+    // later mode wins a tie, so the enumeration order matters.
+    uint32_t best_index = 0, best_bits = 0;
+    uint32_t best_width = UINT32_MAX, best_height = UINT32_MAX;
+    platform::DisplayMode mode;
+    for (uint32_t index = 0; platform::enumerate_mode(index, mode); ++index) {
+        if (mode.width >= width && mode.height >= height && mode.bits_per_pixel >= best_bits &&
+            mode.width <= best_width && mode.height <= best_height) {
+            best_index = index;
+            best_bits = mode.bits_per_pixel;
+            best_width = mode.width;
+            best_height = mode.height;
+        }
+    }
+    saved_mode.size = 0;
+    if (best_bits != 0 && platform::current_mode(saved_mode)) {
+        saved_mode.size = platform::display_mode_record_size;
+        if (platform::enumerate_mode(best_index, mode)) platform::change_mode(mode);
+    }
+    const uint32_t screen_w = screen_width(), screen_h = screen_height();
+    if (screen_w == width && screen_h == height) return;
+
+    // A borderless backdrop covers the rest of the screen.
+    std::string error;
+    background_window = platform::open_window(error);
+    if (!background_window) return;
+    platform::WindowSpec spec;
+    spec.caption = " ";
+    spec.framed = false;
+    spec.visible = true;
+    spec.default_position = false;
+    spec.outer_width = screen_w;
+    spec.outer_height = screen_h;
+    spec.client_create = &client_create;
+    background_window->create(spec);
+    background_window->raise_and_focus();
+}
+
+}  // namespace tavik_library

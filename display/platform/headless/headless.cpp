@@ -1,0 +1,419 @@
+// The in-memory screen: its windows, pointer and display modes.
+#include "display/platform/headless/headless.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "display/display.h"
+#include "display/platform/headless/headless_screen_p.h"
+
+namespace tavik_library::platform::headless {
+
+namespace {
+
+// Borders of a framed window, as a desktop theme might draw them, so the
+// display's frame arithmetic has something to do.
+constexpr FrameExtents framed_extents{8, 31, 8, 8};
+
+}  // namespace
+
+Screen& screen() {
+    static Screen instance;
+    return instance;
+}
+
+void select(uint32_t screen_width, uint32_t screen_height) {
+    select_backend(Backend::headless);
+    Screen& s = screen();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.modes = {DisplayMode{display_mode_record_size, 32, screen_width, screen_height, 60}};
+    s.current = s.modes[0];
+    s.mode_changes = 0;
+    s.pointer_x = 0;
+    s.pointer_y = 0;
+}
+
+FrameExtents headless_frame_extents() { return framed_extents; }
+
+HeadlessWindow* window_of(const TavikDisplay& display) {
+    return dynamic_cast<HeadlessWindow*>(display.window.get());
+}
+
+HeadlessWindow* backdrop_of(const TavikDisplay& display) {
+    return dynamic_cast<HeadlessWindow*>(display.background_window.get());
+}
+
+void set_modes(const std::vector<DisplayMode>& modes) {
+    Screen& s = screen();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.modes = modes;
+    for (DisplayMode& mode : s.modes) mode.size = display_mode_record_size;
+    if (!s.modes.empty()) s.current = s.modes[0];
+}
+
+DisplayMode mode() {
+    Screen& s = screen();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.current;
+}
+
+uint32_t mode_changes() {
+    Screen& s = screen();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.mode_changes;
+}
+
+int32_t pointer_x() {
+    Screen& s = screen();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.pointer_x;
+}
+
+int32_t pointer_y() {
+    Screen& s = screen();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.pointer_y;
+}
+
+uint32_t window_count() {
+    Screen& s = screen();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return static_cast<uint32_t>(s.windows.size());
+}
+
+bool headless_current_mode(DisplayMode& mode) {
+    Screen& s = screen();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    mode = s.current;
+    return true;
+}
+
+bool headless_enumerate_mode(uint32_t index, DisplayMode& mode) {
+    Screen& s = screen();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (index >= s.modes.size()) return false;
+    mode = s.modes[index];
+    return true;
+}
+
+void headless_change_mode(const DisplayMode& mode) {
+    Screen& s = screen();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.current = mode;
+    ++s.mode_changes;
+}
+
+// --- Bursts -------------------------------------------------------------------
+
+Burst::Burst(HeadlessWindow& window) : window_(window) {
+    std::lock_guard<std::mutex> lock(window_.mutex_);
+    ++window_.bursts_;
+}
+
+Burst::~Burst() {
+    std::unique_lock<std::mutex> lock(window_.mutex_);
+    --window_.bursts_;
+    window_.changed_.notify_all();
+    window_.wait_handled(lock);
+}
+
+// --- The window's queue ---------------------------------------------------------
+
+HeadlessWindow::~HeadlessWindow() {
+    quit();
+    Screen& s = screen();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), this), s.windows.end());
+}
+
+void HeadlessWindow::post(const Event& event, bool wait_until_handled) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    queue_.push_back(event);
+    ++posted_;
+    changed_.notify_all();
+    if (wait_until_handled) wait_handled(lock);
+}
+
+void HeadlessWindow::wait_handled(std::unique_lock<std::mutex>& lock) {
+    // The window thread never waits for itself, and nobody waits for a
+    // window whose events nobody reads or that a burst holds back.
+    if (std::this_thread::get_id() == owner_) return;
+    changed_.wait(lock, [this] { return !looping_ || bursts_ > 0 || (handled_ == posted_ && !taken_); });
+}
+
+void HeadlessWindow::settle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wait_handled(lock);
+}
+
+void HeadlessWindow::begin_event_loop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    owner_ = std::this_thread::get_id();
+    looping_ = !quit_;
+}
+
+bool HeadlessWindow::next_event(Event& event) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (taken_) {
+        taken_ = false;
+        ++handled_;
+        changed_.notify_all();
+    }
+    changed_.wait(lock, [this] { return quit_ || (bursts_ == 0 && !queue_.empty()); });
+    if (quit_) return false;
+    event = queue_.front();
+    queue_.pop_front();
+    taken_ = true;
+    return true;
+}
+
+void HeadlessWindow::drop_pending(EventKind kind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto before = queue_.size();
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [kind](const Event& e) { return e.kind == kind; }),
+                 queue_.end());
+    handled_ += before - queue_.size();
+}
+
+void HeadlessWindow::quit() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+    looping_ = false;
+    changed_.notify_all();
+}
+
+// --- The platform side ------------------------------------------------------------
+
+FrameExtents HeadlessWindow::extents() const { return framed_ ? framed_extents : FrameExtents{}; }
+
+void HeadlessWindow::create(const WindowSpec& spec) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        created_ = true;
+        framed_ = spec.framed;
+        visible_ = spec.visible;
+        caption_ = spec.caption ? spec.caption : "";
+        const FrameExtents e = extents();
+        // A framed window at the default place cascades from the corner.
+        const int32_t outer_x = spec.framed && spec.default_position ? 24 : spec.x;
+        const int32_t outer_y = spec.framed && spec.default_position ? 24 : spec.y;
+        client_x_ = outer_x + e.left;
+        client_y_ = outer_y + e.top;
+        client_width_ = spec.outer_width - static_cast<uint32_t>(e.left + e.right);
+        client_height_ = spec.outer_height - static_cast<uint32_t>(e.top + e.bottom);
+    }
+    {
+        Screen& s = screen();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.windows.push_back(this);
+    }
+    if (spec.visible) post({EventKind::paint}, false);
+}
+
+void HeadlessWindow::show(bool visible) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        visible_ = visible;
+    }
+    if (visible) post({EventKind::paint}, false);
+}
+
+Rect HeadlessWindow::outer_rect() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const FrameExtents e = extents();
+    return {client_x_ - e.left, client_y_ - e.top,
+            client_x_ + static_cast<int32_t>(client_width_) + e.right,
+            client_y_ + static_cast<int32_t>(client_height_) + e.bottom};
+}
+
+void HeadlessWindow::set_outer_position(int32_t x, int32_t y) {
+    Event event{EventKind::move};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const FrameExtents e = extents();
+        if (client_x_ == x + e.left && client_y_ == y + e.top) return;
+        client_x_ = x + e.left;
+        client_y_ = y + e.top;
+        event.x = client_x_;
+        event.y = client_y_;
+    }
+    post(event, true);
+}
+
+void HeadlessWindow::set_outer_size(uint32_t width, uint32_t height) {
+    Event event{EventKind::size};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const FrameExtents e = extents();
+        const uint32_t w = width - static_cast<uint32_t>(e.left + e.right);
+        const uint32_t h = height - static_cast<uint32_t>(e.top + e.bottom);
+        if (client_width_ == w && client_height_ == h) return;
+        client_width_ = w;
+        client_height_ = h;
+        event.width = w;
+        event.height = h;
+    }
+    post(event, true);
+}
+
+void HeadlessWindow::set_caption(const char* caption) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    caption_ = caption ? caption : "";
+}
+
+void HeadlessWindow::raise_and_focus() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        focused_ = true;
+    }
+    Screen& s = screen();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), this), s.windows.end());
+    s.windows.push_back(this);
+}
+
+void HeadlessWindow::set_cursor_visible(bool visible) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cursor_visible_ = visible;
+}
+
+void HeadlessWindow::warp_pointer(int32_t x, int32_t y) {
+    HeadlessWindow* target = nullptr;
+    Event event{EventKind::mouse_move};
+    {
+        Screen& s = screen();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.pointer_x = x;
+        s.pointer_y = y;
+        // The topmost visible window under the pointer sees the motion.
+        for (auto w = s.windows.rbegin(); w != s.windows.rend() && !target; ++w) {
+            std::lock_guard<std::mutex> window_lock((*w)->mutex_);
+            if ((*w)->visible_ && x >= (*w)->client_x_ && y >= (*w)->client_y_ &&
+                x < (*w)->client_x_ + static_cast<int32_t>((*w)->client_width_) &&
+                y < (*w)->client_y_ + static_cast<int32_t>((*w)->client_height_)) {
+                target = *w;
+                event.x = x - (*w)->client_x_;
+                event.y = y - (*w)->client_y_;
+            }
+        }
+        if (target) target->post(event, false);
+    }
+}
+
+void HeadlessWindow::send_set_cursor() { post({EventKind::set_cursor}, true); }
+
+void HeadlessWindow::present(const uint32_t* pixels, uint32_t width, uint32_t height) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pixels_.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    presented_width_ = width;
+    presented_height_ = height;
+    ++present_count_;
+}
+
+// --- The user -----------------------------------------------------------------------
+
+void HeadlessWindow::move_pointer(int32_t x, int32_t y) {
+    int32_t screen_x, screen_y;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        screen_x = client_x_ + x;
+        screen_y = client_y_ + y;
+    }
+    {
+        Screen& s = screen();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.pointer_x = screen_x;
+        s.pointer_y = screen_y;
+    }
+    Event event{EventKind::mouse_move};
+    event.x = x;
+    event.y = y;
+    post(event, true);
+}
+
+void HeadlessWindow::press_button(Button button) {
+    Event event{EventKind::button_down};
+    event.code = button;
+    post(event, true);
+}
+
+void HeadlessWindow::release_button(Button button) {
+    Event event{EventKind::button_up};
+    event.code = button;
+    post(event, true);
+}
+
+void HeadlessWindow::press_key(uint32_t code) {
+    Event event{EventKind::key_down};
+    event.code = code;
+    post(event, true);
+}
+
+void HeadlessWindow::release_key(uint32_t code) {
+    Event event{EventKind::key_up};
+    event.code = code;
+    post(event, true);
+}
+
+void HeadlessWindow::turn_wheel(int32_t delta) {
+    Event event{EventKind::wheel};
+    event.delta = delta;
+    post(event, true);
+}
+
+void HeadlessWindow::resize(uint32_t width, uint32_t height) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        client_width_ = width;
+        client_height_ = height;
+    }
+    Event event{EventKind::size};
+    event.width = width;
+    event.height = height;
+    post(event, true);
+}
+
+void HeadlessWindow::move(int32_t x, int32_t y) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        client_x_ = x;
+        client_y_ = y;
+    }
+    Event event{EventKind::move};
+    event.x = x;
+    event.y = y;
+    post(event, true);
+}
+
+void HeadlessWindow::close() { post({EventKind::close}, true); }
+
+void HeadlessWindow::expose() { post({EventKind::paint}, true); }
+
+// --- Inspection -------------------------------------------------------------------
+
+std::vector<uint32_t> HeadlessWindow::pixels() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pixels_;
+}
+
+#define TAVIK_HEADLESS_GETTER(type, name, member) \
+    type HeadlessWindow::name() {                 \
+        std::lock_guard<std::mutex> lock(mutex_); \
+        return member;                            \
+    }
+TAVIK_HEADLESS_GETTER(uint32_t, presented_width, presented_width_)
+TAVIK_HEADLESS_GETTER(uint32_t, presented_height, presented_height_)
+TAVIK_HEADLESS_GETTER(uint32_t, present_count, present_count_)
+TAVIK_HEADLESS_GETTER(std::string, caption, caption_)
+TAVIK_HEADLESS_GETTER(bool, visible, visible_)
+TAVIK_HEADLESS_GETTER(bool, framed, framed_)
+TAVIK_HEADLESS_GETTER(bool, cursor_visible, cursor_visible_)
+TAVIK_HEADLESS_GETTER(int32_t, client_x, client_x_)
+TAVIK_HEADLESS_GETTER(int32_t, client_y, client_y_)
+TAVIK_HEADLESS_GETTER(uint32_t, client_width, client_width_)
+TAVIK_HEADLESS_GETTER(uint32_t, client_height, client_height_)
+TAVIK_HEADLESS_GETTER(bool, focused, focused_)
+#undef TAVIK_HEADLESS_GETTER
+
+}  // namespace tavik_library::platform::headless
