@@ -1,11 +1,13 @@
 #include "report/dialog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "display/display.h"
 #include "display/timing.h"
 #include "image/list.h"
+#include "report/dialog_p.h"
 #include "report/exception.h"
 #include "report/logo.h"
 
@@ -14,6 +16,8 @@ namespace tavik_library::tavik {
 namespace {
 
 using Image = Tavik<unsigned char>;
+
+std::atomic<detail::DialogObserver> observer{nullptr};
 
 const unsigned char black[3] = {0, 0, 0};
 const unsigned char face[3] = {200, 200, 200};
@@ -232,6 +236,7 @@ int dialog(const char* title, const char* message, const char* label1, const cha
         display.move((static_cast<int>(TavikDisplay::screen_width()) - layout.width) / 2,
                      (static_cast<int>(TavikDisplay::screen_height()) - layout.height) / 2);
     }
+    if (const detail::DialogObserver watch = observer.load()) watch(display);
     const int choice = interact(display, canvas, layout, buttons);
     display.reset();
     return choice;
@@ -243,3 +248,9 @@ int dialog(const char* title, const char* message, const char* label1, const cha
 }
 
 }  // namespace tavik_library::tavik
+
+namespace tavik_library::detail {
+
+void set_dialog_observer(DialogObserver watch) { tavik::observer.store(watch); }
+
+}  // namespace tavik_library::detail

@@ -3,11 +3,41 @@
 #include <atomic>
 #include <cstdio>
 
+#include "report/dialog.h"
+#include "report/exception.h"
+
 namespace tavik_library::tavik {
 
 namespace {
+
 std::atomic<ReportMode> current_mode{ReportMode::dialog};
+
+// Set while this thread shows a report in a dialog. An exception raised by
+// the dialog itself then reports nothing: it either propagates out of the
+// dialog, and the report it interrupted falls back to the standard error
+// stream, or the dialog survived it. Either way no report opens a second
+// dialog or prints a second text.
+thread_local bool showing_report = false;
+
+class ShowingReport {
+public:
+    ShowingReport() { showing_report = true; }
+    ~ShowingReport() { showing_report = false; }
+    ShowingReport(const ShowingReport&) = delete;
+    ShowingReport& operator=(const ShowingReport&) = delete;
+};
+
+void report_in_dialog(const char* class_name, const char* message) {
+    if (showing_report) return;
+    ShowingReport showing;
+    try {
+        dialog(class_name, message, "Abort");
+    } catch (const TavikException&) {
+        report_to_standard_error(class_name, message);
+    }
 }
+
+}  // namespace
 
 void set_report_mode(ReportMode mode) { current_mode.store(mode); }
 
@@ -23,8 +53,10 @@ void report(const char* class_name, const char* message) {
         case ReportMode::none:
             return;
         case ReportMode::standard_error:
-        case ReportMode::dialog:  // no dialog yet: the standard error form stands in
             report_to_standard_error(class_name, message);
+            return;
+        case ReportMode::dialog:
+            report_in_dialog(class_name, message);
             return;
     }
 }

@@ -5,7 +5,10 @@
 // process-wide setting:
 //   dialog          a modal dialog titled with the class name, with one
 //                   "Abort" button (the default); when the dialog cannot be
-//                   shown the message goes to the standard error stream;
+//                   shown (no X server, or an error while it is shown) the
+//                   message goes to the standard error stream instead, once.
+//                   Errors raised by that dialog itself report nothing of
+//                   their own, so a report never opens a second dialog;
 //   standard_error  only the standard error stream, as "\n# %s :\n%s\n\n";
 //   none            nothing (tests and tools that must never block).
 #pragma once

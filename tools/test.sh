@@ -3,7 +3,8 @@
 #   1. all suites under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   2. the display and report suites (the threaded ones) under ThreadSanitizer;
 #   3. the Release build of the game and the benchmarks, so both keep compiling;
-#   4. a separate project that links the library through add_subdirectory.
+#   4. a separate project that links the library through add_subdirectory;
+#   5. the library fuzzed with clang's libFuzzer for a bounded time per target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
@@ -39,4 +40,29 @@ echo "== A project that uses the library through add_subdirectory"
 cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/consumer -j "$jobs"
 build/consumer/consumer
+
+echo "== Fuzzing (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
+# Seconds of fuzzing for all targets together, shared equally.
+fuzz_seconds=${TAVIK_FUZZ_SECONDS:-60}
+fuzz_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=OFF -DTAVIK_TEST_SUITES=fuzz -DTAVIK_FUZZ_ENGINE=ON \
+    "-DCMAKE_CXX_FLAGS=$fuzz_flags" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
+cmake --build build/fuzz -j "$jobs"
+fuzz_targets=(library_program)
+for target in "${fuzz_targets[@]}"; do
+    # The committed corpus seeds the run; what the run adds stays in the build folder.
+    work=build/fuzz/work/$target
+    rm -rf "$work"
+    mkdir -p "$work/corpus" "$work/artifacts"
+    cp tests/fuzz/corpus/$target/* "$work/corpus/"
+    if ! build/fuzz/tests/fuzz/tavik_fuzz_${target} "$work/corpus" \
+            -max_total_time=$((fuzz_seconds / ${#fuzz_targets[@]})) -timeout=25 -rss_limit_mb=2048 \
+            -print_final_stats=1 -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1; then
+        tail -n 60 "$work/log"
+        echo "tavik: fuzzing $target found a fault; the input is in $work/artifacts/" >&2
+        exit 1
+    fi
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/log" | sed "s/^/$target: /"
+done
 echo "tavik: all tests passed"

@@ -1,0 +1,194 @@
+// Sprite drawing: copies or blends a sprite into Tavik<unsigned char> at a
+// four-dimensional position, clipped against every side of the instance.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "draw/blend_p.h"
+#include "image/image.h"
+#include "image/pixel_math_p.h"
+#include "report/exception.h"
+
+namespace tavik_library {
+
+namespace {
+
+// The overlap of the sprite with the instance along one axis.
+struct AxisSpan {
+    uint32_t count = 0;
+    uint32_t target_start = 0;
+    uint32_t sprite_start = 0;
+};
+
+// False when nothing of the sprite lands inside the instance on this axis.
+// Worked in 64 bits: position + extent can pass the range of an int.
+bool clip_axis(int position, uint32_t sprite_extent, uint32_t target_extent, AxisSpan& span) {
+    const int64_t p = position, s = sprite_extent, t = target_extent;
+    const int64_t count = s + std::min<int64_t>(p, 0) - std::max<int64_t>(0, p + s - t);
+    if (count <= 0) return false;
+    span.count = static_cast<uint32_t>(count);
+    span.target_start = static_cast<uint32_t>(std::max<int64_t>(p, 0));
+    span.sprite_start = static_cast<uint32_t>(std::max<int64_t>(-p, 0));
+    return true;
+}
+
+// The drawn box: one span per axis, x, y, z, channel.
+struct DrawBox {
+    AxisSpan x, y, z, c;
+};
+
+template <typename S>
+bool clip_box(const Tavik<unsigned char>& target, const Tavik<S>& sprite, int x0, int y0, int z0, int c0,
+              DrawBox& box) {
+    return clip_axis(x0, sprite.width, target.width, box.x) && clip_axis(y0, sprite.height, target.height, box.y) &&
+           clip_axis(z0, sprite.depth, target.depth, box.z) && clip_axis(c0, sprite.channels, target.channels, box.c);
+}
+
+// Calls row(target_row, sprite_row, length) over the box, channel by channel,
+// slice by slice, row by row. When the box spans the full width of both
+// images its rows are contiguous in both buffers and go as one run.
+template <typename S, typename Row>
+void walk_box(Tavik<unsigned char>& target, const Tavik<S>& sprite, const DrawBox& box, Row row) {
+    const bool contiguous = box.x.count == target.width && box.x.count == sprite.width;
+    const uint32_t runs_per_slice = contiguous ? 1 : box.y.count;
+    const uint32_t run_length = contiguous ? box.x.count * box.y.count : box.x.count;
+    for (uint32_t c = 0; c < box.c.count; ++c) {
+        for (uint32_t z = 0; z < box.z.count; ++z) {
+            unsigned char* target_row = target.data + target.offset(box.x.target_start, box.y.target_start,
+                                                                    box.z.target_start + z, box.c.target_start + c);
+            const S* sprite_row = sprite.data + sprite.offset(box.x.sprite_start, box.y.sprite_start,
+                                                              box.z.sprite_start + z, box.c.sprite_start + c);
+            for (uint32_t y = 0; y < runs_per_slice; ++y) {
+                row(target_row, sprite_row, run_length);
+                target_row += target.width;
+                sprite_row += sprite.width;
+            }
+        }
+    }
+}
+
+[[noreturn]] void throw_empty_sprite(const char* type_name, uint32_t w, uint32_t h, uint32_t d, uint32_t c,
+                                     const void* data) {
+    throw TavikArgumentException("Tavik<%s>::draw_image() : Specified sprite image (%u,%u,%u,%u,%p) is empty.",
+                                 type_name, w, h, d, c, data);
+}
+
+}  // namespace
+
+namespace detail {
+
+namespace {
+
+// Within the range of fits_in_int32() the plain conversion equals
+// low_8_bits and lets the loop run on vectors; wider vectors where the
+// processor has them.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void blend_bytes_in_int32(
+    uint8_t* __restrict target, const uint8_t* __restrict sprite, size_t n, double sprite_weight,
+    double target_weight) {
+    for (size_t i = 0; i < n; ++i) {
+        target[i] = static_cast<uint8_t>(static_cast<int32_t>(sprite_weight * sprite[i] + target_weight * target[i]));
+    }
+}
+
+}  // namespace
+
+void blend_bytes(uint8_t* target, const uint8_t* sprite, size_t n, const BlendWeights& weights) {
+    if (weights.fits_in_int32()) return blend_bytes_in_int32(target, sprite, n, weights.sprite, weights.target);
+    for (size_t i = 0; i < n; ++i) target[i] = weights.blend(sprite[i], target[i]);
+}
+
+}  // namespace detail
+
+template <>
+Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<unsigned char>& sprite, int x0, int y0, int z0,
+                                                       int c0, float opacity) {
+    if (is_empty()) return *this;
+    if (sprite.is_empty()) {
+        throw_empty_sprite(type_name(), sprite.width, sprite.height, sprite.depth, sprite.channels, sprite.data);
+    }
+    if (&sprite == this) {
+        const Tavik copy = get_owned_copy();
+        return draw_image(copy, x0, y0, z0, c0, opacity);
+    }
+    DrawBox box;
+    if (!clip_box(*this, sprite, x0, y0, z0, c0, box)) return *this;
+
+    if (opacity >= 1) {
+        walk_box(*this, sprite, box,
+                 [](unsigned char* target_row, const unsigned char* sprite_row, uint32_t length) {
+                     std::memcpy(target_row, sprite_row, length);
+                 });
+        return *this;
+    }
+    const detail::BlendWeights weights(opacity);
+    walk_box(*this, sprite, box,
+             [&](unsigned char* target_row, const unsigned char* sprite_row, uint32_t length) {
+                 detail::blend_bytes(target_row, sprite_row, length, weights);
+             });
+    return *this;
+}
+
+template <>
+Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<float>& sprite, int x0, int y0, int z0, int c0,
+                                                       float opacity) {
+    if (is_empty()) return *this;
+    if (sprite.is_empty()) {
+        throw_empty_sprite(type_name(), sprite.width, sprite.height, sprite.depth, sprite.channels, sprite.data);
+    }
+    DrawBox box;
+    if (!clip_box(*this, sprite, x0, y0, z0, c0, box)) return *this;
+
+    if (opacity >= 1) {
+        walk_box(*this, sprite, box, [](unsigned char* target_row, const float* sprite_row, uint32_t length) {
+            for (uint32_t i = 0; i < length; ++i) target_row[i] = detail::low_8_bits(sprite_row[i]);
+        });
+        return *this;
+    }
+    const detail::BlendWeights weights(opacity);
+    walk_box(*this, sprite, box, [&](unsigned char* target_row, const float* sprite_row, uint32_t length) {
+        for (uint32_t i = 0; i < length; ++i) target_row[i] = weights.blend(sprite_row[i], target_row[i]);
+    });
+    return *this;
+}
+
+template <>
+Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<unsigned char>& sprite,
+                                                       const Tavik<unsigned char>& mask, int x0, int y0, int z0,
+                                                       int c0, float opacity) {
+    if (is_empty()) return *this;
+    if (sprite.is_empty()) {
+        throw_empty_sprite(type_name(), sprite.width, sprite.height, sprite.depth, sprite.channels, sprite.data);
+    }
+    if (mask.is_empty()) {
+        throw TavikArgumentException("Tavik<%s>::draw_image() : Specified mask image (%u,%u,%u,%u,%p) is empty.",
+                                     type_name(), mask.width, mask.height, mask.depth, mask.channels,
+                                     static_cast<void*>(mask.data));
+    }
+    if (&sprite == this) {
+        const Tavik copy = get_owned_copy();
+        return draw_image(copy, mask, x0, y0, z0, c0, opacity);
+    }
+    if (mask.width != sprite.width || mask.height != sprite.height || mask.depth != sprite.depth) {
+        throw TavikArgumentException(
+            "Tavik<%s>::draw_image() : Mask dimension is (%u,%u,%u,%u), while sprite is (%u,%u,%u,%u)", type_name(),
+            mask.width, mask.height, mask.depth, mask.channels, sprite.width, sprite.height, sprite.depth,
+            sprite.channels);
+    }
+    DrawBox box;
+    if (!clip_box(*this, sprite, x0, y0, z0, c0, box)) return *this;
+
+    // Every channel of the sprite is weighted by the mask's first channel:
+    // the mask row is the sprite row's offset taken within one channel.
+    const uint32_t mask_volume = mask.width * mask.height * mask.depth;
+    walk_box(*this, sprite, box,
+             [&](unsigned char* target_row, const unsigned char* sprite_row, uint32_t length) {
+                 const unsigned char* mask_row = mask.data + uint32_t(sprite_row - sprite.data) % mask_volume;
+                 for (uint32_t i = 0; i < length; ++i) {
+                     const detail::BlendWeights weights(static_cast<float>(mask_row[i]) * opacity);
+                     target_row[i] = weights.blend(sprite_row[i], target_row[i]);
+                 }
+             });
+    return *this;
+}
+
+}  // namespace tavik_library
