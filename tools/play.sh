@@ -6,8 +6,4 @@ tools/install-deps.sh build
 cmake -S . -B build/game -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTAVIK_BUILD_TESTS=OFF -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=ON >/dev/null
 cmake --build build/game
-if [ ! -x build/game/game/tavik_kolvex ]; then
-    echo "tavik: the library is built; the game itself is not there yet." >&2
-    exit 0
-fi
 exec build/game/game/tavik_kolvex

@@ -16,10 +16,14 @@
 
 #include "display/platform/headless/headless.h"
 #include "game/frame_loop.h"
+#include "shown_frames.h"
 
 using namespace tavik_kolvex;
 using namespace tavik_library::platform;
 using Image = Tavik<unsigned char>;
+using tavik_test::pause_frame;
+using tavik_test::playing_frame;
+using tavik_test::shown;
 
 namespace {
 
@@ -81,31 +85,6 @@ bool eventually(const std::function<bool()>& condition) {
         std::this_thread::yield();
     }
     return true;
-}
-
-// The picture as the window shows it: one 0x00RRGGBB pixel per pixel.
-std::vector<uint32_t> shown(const Image& frame) {
-    std::vector<uint32_t> pixels(frame.width * frame.height);
-    for (uint32_t y = 0; y < frame.height; ++y) {
-        for (uint32_t x = 0; x < frame.width; ++x) {
-            pixels[y * frame.width + x] = uint32_t{frame.data[frame.offset(x, y, 0, 0)]} << 16 |
-                                          uint32_t{frame.data[frame.offset(x, y, 0, 1)]} << 8 |
-                                          frame.data[frame.offset(x, y, 0, 2)];
-        }
-    }
-    return pixels;
-}
-
-Image pause_frame(const GameState& state) {
-    Image frame;
-    draw_pause_frame(state, frame);
-    return frame;
-}
-
-Image playing_frame(const GameState& state) {
-    Image frame;
-    draw_playing_frame(state, frame);
-    return frame;
 }
 
 class GameLoop : public testing::Test {

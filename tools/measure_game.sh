@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Measures the game under a virtual X server: the time from start to the
+# first shown frame, and the processor time of 10 s at the pause screen and
+# of 10 s of play. Usage: tools/measure_game.sh [path to tavik_kolvex]
+# (default: the Release build of tools/test.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program=${1:-build/release/game/tavik_kolvex}
+
+display_file=$(mktemp)
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$display_file" 2>/dev/null &
+server=$!
+trap 'kill "$server" 2>/dev/null; rm -f "$display_file"' EXIT
+until [ -s "$display_file" ]; do sleep 0.01; done
+export DISPLAY=:$(cat "$display_file")
+
+ticks=$(getconf CLK_TCK)
+cpu_ms() {  # user + system time of a process, in milliseconds
+    awk -v t="$ticks" '{ print ($14 + $15) * 1000 / t }' "/proc/$1/stat"
+}
+now_ms() { date +%s%3N; }
+
+start=$(now_ms)
+"$program" &
+game=$!
+until xwininfo -name "Tavik Kolvex" 2>/dev/null | grep -q IsViewable; do sleep 0.002; done
+echo "start to first shown frame: $(( $(now_ms) - start )) ms (window mapped)"
+
+before=$(cpu_ms "$game")
+sleep 10
+echo "processor time of 10 s at the pause screen: $(awk -v a="$(cpu_ms "$game")" -v b="$before" 'BEGIN { print a - b }') ms"
+
+geometry=$(xwininfo -name "Tavik Kolvex" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
+read -r x y <<<"$geometry"
+xdotool mousemove $((x + 100)) $((y + 200))
+before=$(cpu_ms "$game")
+# A lost ball returns to the pause screen; a click every half second starts
+# the next game at once, so the time is nearly all play.
+for _ in $(seq 20); do
+    xdotool click 1
+    sleep 0.5
+done
+echo "processor time of 10 s of play: $(awk -v a="$(cpu_ms "$game")" -v b="$before" 'BEGIN { print a - b }') ms"
+
+xdotool keydown Escape
+wait "$game" && echo "exit status 0" || echo "exit status $?"
+xdotool keyup Escape
