@@ -2,6 +2,7 @@
 #include "image/list.h"
 
 #include <cstdint>
+#include <new>
 
 #include "report/exception.h"
 
@@ -24,7 +25,10 @@ void move_header(Tavik<T>& to, Tavik<T>& from) {
     from.data = nullptr;
 }
 
+// A count above 2^31 has no 32-bit power of two to round up to: it is
+// refused as an allocation failure (the array could not be made anyway).
 uint32_t power_of_two_at_least(uint32_t n) {
+    if (n > 0x80000000u) throw std::bad_alloc();
     uint32_t capacity = 1;
     while (capacity < n) capacity *= 2;
     return capacity;

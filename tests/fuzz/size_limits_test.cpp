@@ -7,6 +7,7 @@
 #include <new>
 
 #include "image/image.h"
+#include "image/list.h"
 
 namespace tavik_library {
 namespace {
@@ -71,6 +72,18 @@ TEST(SizeLimits, ViewsOfWrappedSizesAreRefused) {
     Tavik<unsigned char> image;
     EXPECT_THROW(image.assign(buffer, max32, 2, 1, 1, true), std::bad_alloc);
     EXPECT_TRUE(image.is_empty());
+}
+
+// A list's capacity is the next power of two of its size: past 2^31 there is
+// none in 32 bits, and the request is refused rather than rounded to 0.
+TEST(SizeLimits, ListCountsBeyondTheLargestCapacityAreRefused) {
+    for (uint32_t n : {0x80000001u, 0xC0000000u, max32}) {
+        TavikList<unsigned char> list;
+        list.assign(3);
+        EXPECT_THROW(list.assign(n), std::bad_alloc) << n;
+        EXPECT_EQ(list.size, 3u);
+        EXPECT_EQ(list.capacity, 4u);
+    }
 }
 
 }  // namespace
