@@ -11,6 +11,8 @@
 //   TavikDisplay      a window showing an image, with input (display/display.h)
 //   tavik::wait       loop pacing                          (display/timing.h)
 //   exceptions        TavikArgumentException, TavikInstanceException (report/)
+//   tavik::dialog     modal message box with up to six buttons (report/dialog.h)
+//   tavik::get_logo   the built-in 40 x 38 warning logo     (report/logo.h)
 #pragma once
 
 #include "display/display.h"
@@ -19,5 +21,7 @@
 #include "image/image.h"
 #include "image/list.h"
 #include "image/stats.h"
+#include "report/dialog.h"
 #include "report/exception.h"
+#include "report/logo.h"
 #include "report/report.h"

@@ -7,7 +7,9 @@
 
 #include "dialog_harness.h"
 #include "report/dialog.h"
+#include "report/exception.h"
 #include "report/logo.h"
+#include "support/expect_message.h"
 
 using namespace dialog_test;
 
@@ -126,7 +128,9 @@ TEST_F(Dialog, NormalFocusedAndPressedFacesAreDrawnLineByLine) {
         {2, h - 3, face, grey, face},         {w - 3, 2, face, grey, face},
         {2, 2, face, face, face},             {3, 3, face, face, face},
         {5, 4, face, black, black},           {6, 4, face, face, face},  // the dotted focus line
-        {w - 6, h - 5, face, black, black},   {w - 7, h - 5, face, face, face},
+        {5, h - 5, face, black, black},       {6, h - 5, face, face, face},
+        {w - 5, 5, face, black, black},       {w - 5, 6, face, face, face},
+        {4, 5, face, black, black},           {4, 4, face, face, face},
     };
     for (const Point& p : points) {
         SCOPED_TRACE(testing::Message() << "at (" << p.x << "," << p.y << ")");
@@ -259,11 +263,7 @@ TEST_F(Dialog, AUserResizeIsUndone) {
 }
 
 TEST_F(Dialog, WithoutLabelsThrowsBeforeAnyWindowOpens) {
-    EXPECT_THROW(tavik::dialog("t", "m", nullptr, "ignored"), TavikArgumentException);
+    EXPECT_TAVIK_THROW(tavik::dialog("t", "m", nullptr, "ignored"), TavikArgumentException,
+                       "tavik::dialog() : No buttons have been defined. At least one is necessary");
     EXPECT_EQ(platform::headless::window_count(), 0u);
-    try {
-        tavik::dialog("t", "m", nullptr);
-    } catch (const TavikArgumentException& caught) {
-        EXPECT_STREQ(caught.message, "tavik::dialog() : No buttons have been defined. At least one is necessary");
-    }
 }
