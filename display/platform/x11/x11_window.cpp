@@ -1,14 +1,580 @@
-// Placeholder until the X11 windows arrive.
+// Windows on an X server through XCB.
+//
+// Each window has a connection of its own. Its window thread reads the
+// connection and a wake-up descriptor; other threads post the requests that
+// must be handled like a message sent to a window (moves, resizes, showing,
+// the cursor query) and wait until the window thread has carried them out
+// and handled the events they caused. Drawing and other one-way requests go
+// straight to the connection, which XCB serialises.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/display.h"
+#include "display/platform/x11/keymap_p.h"
+#include "display/platform/x11/x11.h"
 #include "display/platform/x11/x11_p.h"
+
+// The XKB header names a field `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 namespace tavik_library::platform::x11 {
 
-std::unique_ptr<Window> open_window(std::string& error) {
-    error = "no X display could be opened";
-    return nullptr;
+namespace {
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
 }
+
+// The 8-bit caption as UTF-8, each byte read as Latin-1.
+std::string utf8_from_latin1(const char* text) {
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p < 0x80) {
+            out += static_cast<char>(*p);
+        } else {
+            out += static_cast<char>(0xC0 | (*p >> 6));
+            out += static_cast<char>(0x80 | (*p & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string display_name() {
+    const char* name = std::getenv("DISPLAY");
+    return name && *name ? std::string("\"") + name + "\"" : std::string("not set");
+}
+
+// One round trip: every event the server produced before it has arrived.
+void sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+}  // namespace
+
+class X11Window final : public Window {
+public:
+    X11Window(xcb_connection_t* connection, xcb_screen_t* screen) : c_(connection), screen_(screen) {
+        wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        const xcb_setup_t* setup = xcb_get_setup(c_);
+        swap_bytes_ = setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST;
+        // In 4-byte units; a request over it would close the connection.
+        max_request_bytes_ = size_t{xcb_get_maximum_request_length(c_)} * 4;
+    }
+
+    ~X11Window() override {
+        if (keysyms_) xcb_key_symbols_free(keysyms_);
+        if (window_) xcb_destroy_window(c_, window_);
+        xcb_flush(c_);
+        xcb_disconnect(c_);
+        if (wake_fd_ >= 0) close(wake_fd_);
+    }
+
+    uint32_t id() const { return window_; }
+    bool lost() { return xcb_connection_has_error(c_) != 0; }
+
+    void create(const WindowSpec& spec) override {
+        window_ = xcb_generate_id(c_);
+        const int16_t x = spec.default_position ? 0 : static_cast<int16_t>(spec.x);
+        const int16_t y = spec.default_position ? 0 : static_cast<int16_t>(spec.y);
+        // Framed windows are drawn as their client area: the frame, when a
+        // window manager adds one, lies outside it.
+        const uint16_t w = static_cast<uint16_t>(std::max<int64_t>(1, spec.outer_width - 2 * frame_.left));
+        const uint16_t h = static_cast<uint16_t>(std::max<int64_t>(1, spec.outer_height - frame_.top - frame_.bottom));
+        const uint32_t event_mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                    XCB_EVENT_MASK_POINTER_MOTION;
+        const uint32_t values[] = {screen_->black_pixel, XCB_GRAVITY_STATIC, event_mask};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen_->root, x, y, w, h, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_WIN_GRAVITY | XCB_CW_EVENT_MASK, values);
+        client_x_ = x;
+        client_y_ = y;
+        client_width_ = w;
+        client_height_ = h;
+
+        wm_protocols_ = intern(c_, "WM_PROTOCOLS");
+        wm_delete_window_ = intern(c_, "WM_DELETE_WINDOW");
+        utf8_string_ = intern(c_, "UTF8_STRING");
+        net_wm_name_ = intern(c_, "_NET_WM_NAME");
+        set_caption_now(spec.caption ? spec.caption : " ");
+        static const char wm_class[] = "tavik\0Tavik";
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            sizeof wm_class, wm_class);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, wm_protocols_, XCB_ATOM_ATOM, 32, 1,
+                            &wm_delete_window_);
+        // Size hints: position as given, static gravity.
+        uint32_t hints[18] = {};
+        hints[0] = (spec.default_position ? 0u : 1u | 4u) | 512u;
+        hints[17] = XCB_GRAVITY_STATIC;
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                            32, 18, hints);
+        if (!spec.framed) {
+            // No decorations: flags (decorations), functions, decorations 0, ...
+            const uint32_t motif[5] = {2, 0, 0, 0, 0};
+            const xcb_atom_t motif_hints = intern(c_, "_MOTIF_WM_HINTS");
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, motif_hints, motif_hints, 32, 5, motif);
+        }
+
+        // An invisible cursor, defined on the window while the cursor is hidden.
+        const xcb_pixmap_t pixmap = xcb_generate_id(c_);
+        xcb_create_pixmap(c_, 1, pixmap, window_, 1, 1);
+        invisible_cursor_ = xcb_generate_id(c_);
+        xcb_create_cursor(c_, invisible_cursor_, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
+        xcb_free_pixmap(c_, pixmap);
+
+        gc_ = xcb_generate_id(c_);
+        xcb_create_gc(c_, gc_, window_, 0, nullptr);
+
+        // Held keys repeat as presses without releases in between.
+        const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c_, &xcb_xkb_id);
+        if (xkb && xkb->present) {
+            std::free(xcb_xkb_use_extension_reply(c_, xcb_xkb_use_extension(c_, 1, 0), nullptr));
+            std::free(xcb_xkb_per_client_flags_reply(
+                c_,
+                xcb_xkb_per_client_flags(c_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                         XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
+                nullptr));
+        }
+        keysyms_ = xcb_key_symbols_alloc(c_);
+
+        if (spec.visible) xcb_map_window(c_, window_);
+        visible_ = spec.visible;
+        sync(c_);
+    }
+
+    void begin_event_loop() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        owner_ = std::this_thread::get_id();
+        looping_ = !quit_;
+    }
+
+    bool next_event(Event& event) override {
+        for (;;) {
+            // Events already converted come first; a request's marker means
+            // everything it caused has been handled.
+            while (!pending_.empty()) {
+                Pending item = pending_.front();
+                pending_.pop_front();
+                if (item.request) {
+                    finish(item.request);
+                    continue;
+                }
+                event = item.event;
+                return true;
+            }
+            if (lost_ || quit_requested()) {
+                end_loop();
+                return false;
+            }
+            if (run_requests()) continue;
+            if (read_events()) continue;
+            if (lost()) {
+                // The server is gone: the display records a close, then the loop ends.
+                lost_ = true;
+                Event close_event{EventKind::close};
+                pending_.push_back({close_event, nullptr});
+                continue;
+            }
+            pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+            poll(fds, 2, -1);
+            if (fds[1].revents & POLLIN) {
+                uint64_t count;
+                [[maybe_unused]] ssize_t n = read(wake_fd_, &count, sizeof count);
+            }
+        }
+    }
+
+    void drop_pending(EventKind kind) override {
+        read_events();
+        for (auto it = pending_.begin(); it != pending_.end();) {
+            it = !it->request && it->event.kind == kind ? pending_.erase(it) : it + 1;
+        }
+    }
+
+    void quit() override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake();
+    }
+
+    void show(bool visible) override {
+        call([this, visible] {
+            visible_ = visible;
+            if (visible) {
+                xcb_map_window(c_, window_);
+            } else {
+                xcb_unmap_window(c_, window_);
+            }
+        });
+    }
+
+    Rect outer_rect() override {
+        int32_t x = 0, y = 0;
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            c_, xcb_translate_coordinates(c_, window_, screen_->root, 0, 0), nullptr);
+        if (reply) {
+            x = reply->dst_x;
+            y = reply->dst_y;
+            std::free(reply);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!reply) {
+            x = client_x_;
+            y = client_y_;
+        }
+        return {x - frame_.left, y - frame_.top, x + static_cast<int32_t>(client_width_) + frame_.right,
+                y + static_cast<int32_t>(client_height_) + frame_.bottom};
+    }
+
+    void set_outer_position(int32_t x, int32_t y) override {
+        call([this, x, y] {
+            const uint32_t values[] = {static_cast<uint32_t>(x + frame_.left), static_cast<uint32_t>(y + frame_.top)};
+            xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        });
+    }
+
+    void set_outer_size(uint32_t width, uint32_t height) override {
+        call([this, width, height] {
+            const uint32_t values[] = {std::max<uint32_t>(1, width - frame_.left - frame_.right),
+                                       std::max<uint32_t>(1, height - frame_.top - frame_.bottom)};
+            xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        });
+    }
+
+    void set_caption(const char* caption) override {
+        set_caption_now(caption);
+        xcb_flush(c_);
+    }
+
+    void raise_and_focus() override {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        if (visible_) xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+    }
+
+    void set_cursor_visible(bool visible) override {
+        const uint32_t cursor = visible ? uint32_t{XCB_CURSOR_NONE} : invisible_cursor_;
+        xcb_change_window_attributes(c_, window_, XCB_CW_CURSOR, &cursor);
+        xcb_flush(c_);
+    }
+
+    void warp_pointer(int32_t x, int32_t y) override {
+        xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y));
+        xcb_flush(c_);
+    }
+
+    void send_set_cursor() override {
+        call([this] { pending_.push_back({Event{EventKind::set_cursor}, nullptr}); }, false);
+    }
+
+    void present(const uint32_t* pixels, uint32_t width, uint32_t height) override {
+        if (!pixels || width == 0 || height == 0) return;
+        // Row bands, each request under the server's maximum length.
+        const size_t row_bytes = size_t{width} * 4;
+        const size_t header = 32;
+        const uint32_t band_rows = static_cast<uint32_t>(
+            std::max<size_t>(1, (max_request_bytes_ > header ? max_request_bytes_ - header : 0) / row_bytes));
+        std::vector<uint32_t> swapped;
+        for (uint32_t y = 0; y < height; y += band_rows) {
+            const uint32_t rows = std::min(band_rows, height - y);
+            const uint32_t* band = pixels + size_t{y} * width;
+            if (swap_bytes_) {
+                swapped.assign(band, band + size_t{rows} * width);
+                for (uint32_t& p : swapped) p = __builtin_bswap32(p);
+                band = swapped.data();
+            }
+            xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<uint16_t>(width),
+                          static_cast<uint16_t>(rows), 0, static_cast<int16_t>(y), 0, screen_->root_depth,
+                          static_cast<uint32_t>(rows * row_bytes), reinterpret_cast<const uint8_t*>(band));
+        }
+        xcb_flush(c_);
+    }
+
+private:
+    struct Request {
+        std::function<void()> work;
+        bool sync = true;
+        bool done = false;
+    };
+    struct Pending {
+        Event event;
+        Request* request;  // a marker when not null
+    };
+
+    void wake() {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+    }
+
+    bool quit_requested() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return quit_;
+    }
+
+    // Runs `work` on the window thread and returns once the events it caused
+    // have been handled. On the window thread itself, or once the loop has
+    // ended, it runs at once.
+    void call(std::function<void()> work, bool sync_after = true) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (looping_ && std::this_thread::get_id() != owner_) {
+                Request request{std::move(work), sync_after, false};
+                requests_.push_back(&request);
+                wake();
+                done_.wait(lock, [&] { return request.done; });
+                return;
+            }
+        }
+        work();
+        xcb_flush(c_);
+    }
+
+    bool run_requests() {
+        std::deque<Request*> batch;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            batch.swap(requests_);
+        }
+        for (Request* request : batch) {
+            request->work();
+            if (request->sync) {
+                xcb_flush(c_);
+                sync(c_);
+            }
+            read_events();
+            pending_.push_back({Event{}, request});
+        }
+        return !batch.empty();
+    }
+
+    void finish(Request* request) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        request->done = true;
+        done_.notify_all();
+    }
+
+    void end_loop() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        looping_ = false;
+        for (const Pending& item : pending_) {
+            if (item.request) item.request->done = true;
+        }
+        pending_.clear();
+        for (Request* request : requests_) request->done = true;
+        requests_.clear();
+        done_.notify_all();
+    }
+
+    // Converts every event that has arrived; true when there was any.
+    bool read_events() {
+        bool any = false;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            any = true;
+            convert(e);
+            std::free(e);
+        }
+        return any;
+    }
+
+    void push(const Event& event) { pending_.push_back({event, nullptr}); }
+
+    void convert(xcb_generic_event_t* e) {
+        switch (e->response_type & ~0x80) {
+        case XCB_EXPOSE:
+            if (reinterpret_cast<xcb_expose_event_t*>(e)->count == 0) push({EventKind::paint});
+            break;
+        case XCB_CONFIGURE_NOTIFY: {
+            auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+            if (configure->window != window_) break;
+            int32_t x = configure->x, y = configure->y;
+            // Without a window manager the position is already the screen's;
+            // reparented, it is the frame's, so ask for the root's.
+            xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+                c_, xcb_translate_coordinates(c_, window_, screen_->root, 0, 0), nullptr);
+            if (reply) {
+                x = reply->dst_x;
+                y = reply->dst_y;
+                std::free(reply);
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (configure->width != client_width_ || configure->height != client_height_) {
+                client_width_ = configure->width;
+                client_height_ = configure->height;
+                Event size{EventKind::size};
+                size.width = client_width_;
+                size.height = client_height_;
+                push(size);
+            }
+            if (x != client_x_ || y != client_y_) {
+                client_x_ = x;
+                client_y_ = y;
+                Event move{EventKind::move};
+                move.x = x;
+                move.y = y;
+                push(move);
+            }
+            break;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            auto* message = reinterpret_cast<xcb_client_message_event_t*>(e);
+            if (message->type == wm_protocols_ && message->format == 32 &&
+                message->data.data32[0] == wm_delete_window_) {
+                push({EventKind::close});
+            }
+            break;
+        }
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE: {
+            auto* key = reinterpret_cast<xcb_key_press_event_t*>(e);
+            const uint32_t code = virtual_key(xcb_key_symbols_get_keysym(keysyms_, key->detail, 0));
+            if (code == 0) break;
+            Event event{(e->response_type & ~0x80) == XCB_KEY_PRESS ? EventKind::key_down : EventKind::key_up};
+            event.code = code;
+            push(event);
+            break;
+        }
+        case XCB_MOTION_NOTIFY: {
+            auto* motion = reinterpret_cast<xcb_motion_notify_event_t*>(e);
+            Event event{EventKind::mouse_move};
+            event.x = motion->event_x;
+            event.y = motion->event_y;
+            push(event);
+            break;
+        }
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE: {
+            auto* button = reinterpret_cast<xcb_button_press_event_t*>(e);
+            const bool press = (e->response_type & ~0x80) == XCB_BUTTON_PRESS;
+            static constexpr uint32_t bits[] = {0, 1, 4, 2};  // X buttons 1 left, 2 middle, 3 right
+            if (button->detail >= 1 && button->detail <= 3) {
+                Event event{press ? EventKind::button_down : EventKind::button_up};
+                event.code = bits[button->detail];
+                push(event);
+            } else if (press && (button->detail == 4 || button->detail == 5)) {
+                Event event{EventKind::wheel};
+                event.delta = button->detail == 4 ? 120 : -120;
+                push(event);
+            }
+            break;
+        }
+        case XCB_MAPPING_NOTIFY:
+            xcb_refresh_keyboard_mapping(keysyms_, reinterpret_cast<xcb_mapping_notify_event_t*>(e));
+            break;
+        default:
+            break;
+        }
+    }
+
+    void set_caption_now(const char* caption) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            static_cast<uint32_t>(std::strlen(caption)), caption);
+        const std::string utf8 = utf8_from_latin1(caption);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, net_wm_name_, utf8_string_, 8,
+                            static_cast<uint32_t>(utf8.size()), utf8.data());
+    }
+
+    xcb_connection_t* c_;
+    xcb_screen_t* screen_;
+    int wake_fd_ = -1;
+    bool swap_bytes_ = false;
+    size_t max_request_bytes_ = 0;
+    FrameExtents frame_{};
+    xcb_window_t window_ = 0;
+    xcb_gcontext_t gc_ = 0;
+    xcb_cursor_t invisible_cursor_ = 0;
+    xcb_key_symbols_t* keysyms_ = nullptr;
+    xcb_atom_t wm_protocols_ = 0, wm_delete_window_ = 0, utf8_string_ = 0, net_wm_name_ = 0;
+    bool visible_ = false;
+
+    // Window thread only.
+    std::deque<Pending> pending_;
+    bool lost_ = false;
+
+    std::mutex mutex_;  // guards what follows
+    std::condition_variable done_;
+    std::deque<Request*> requests_;
+    bool looping_ = false;
+    bool quit_ = false;
+    std::thread::id owner_;
+    int32_t client_x_ = 0, client_y_ = 0;
+    uint32_t client_width_ = 0, client_height_ = 0;
+};
+
+namespace {
+
+// A connection to the X server named by DISPLAY, or null.
+xcb_connection_t* connect(xcb_screen_t** screen) {
+    int screen_number = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screen_number);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    *screen = it.data;
+    return c;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> open_window(std::string& error) {
+    xcb_screen_t* screen = nullptr;
+    xcb_connection_t* c = connect(&screen);
+    if (!c) {
+        error = "No X display could be opened (DISPLAY is " + display_name() + ").";
+        return nullptr;
+    }
+    return std::make_unique<X11Window>(c, screen);
+}
+
 FrameExtents frame_extents() { return {}; }
-bool current_mode(DisplayMode&) { return false; }
-bool enumerate_mode(uint32_t, DisplayMode&) { return false; }
+
+bool current_mode(DisplayMode& mode) {
+    xcb_screen_t* screen = nullptr;
+    xcb_connection_t* c = connect(&screen);
+    if (!c) return false;
+    mode = DisplayMode{display_mode_record_size, screen->root_depth == 24 ? 32u : screen->root_depth,
+                       screen->width_in_pixels, screen->height_in_pixels, 0};
+    xcb_disconnect(c);
+    return true;
+}
+
+bool enumerate_mode(uint32_t index, DisplayMode& mode) { return index == 0 && x11::current_mode(mode); }
+
+uint32_t window_id(const TavikDisplay& display) {
+    auto* w = dynamic_cast<X11Window*>(display.window.get());
+    return w ? w->id() : 0;
+}
+
+bool connection_lost(const TavikDisplay& display) {
+    auto* w = dynamic_cast<X11Window*>(display.window.get());
+    return !w || w->lost();
+}
 
 }  // namespace tavik_library::platform::x11

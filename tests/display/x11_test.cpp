@@ -1,0 +1,200 @@
+// The display on a real X server: what it shows, what it hears, and how it
+// survives the server's end.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "display/display.h"
+#include "display/platform/x11/x11.h"
+#include "support/expect_message.h"
+#include "x_server.h"
+
+namespace tavik_test {
+namespace {
+
+using namespace tavik_library;
+namespace x11 = tavik_library::platform::x11;
+using std::chrono::seconds;
+
+class X11Display : public ::testing::Test {
+protected:
+    void SetUp() override { platform::select_backend(platform::Backend::x11); }
+};
+
+Tavik<unsigned char> pattern(uint32_t w, uint32_t h) {
+    Tavik<unsigned char> image(w, h, 1, 3);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            image.data[image.offset(x, y, 0, 0)] = static_cast<unsigned char>(x * 7 + y);
+            image.data[image.offset(x, y, 0, 1)] = static_cast<unsigned char>(y * 3);
+            image.data[image.offset(x, y, 0, 2)] = static_cast<unsigned char>(x ^ y);
+        }
+    return image;
+}
+
+std::vector<uint32_t> expected_pixels(const Tavik<unsigned char>& image) {
+    std::vector<uint32_t> pixels;
+    const uint32_t plane = image.width * image.height;
+    for (uint32_t i = 0; i < plane; ++i)
+        pixels.push_back(uint32_t{image.data[i]} << 16 | uint32_t{image.data[plane + i]} << 8 |
+                         image.data[2 * plane + i]);
+    return pixels;
+}
+
+uint32_t open_descriptors() {
+    uint32_t count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir)) ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+TEST_F(X11Display, ShowsExactlyTheImagesPixels) {
+    struct Case {
+        uint32_t width, height;
+    };
+    for (const Case& c : {Case{61, 37}, Case{2048, 2048}, Case{4096, 4096}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        XServer server(std::max(1280u, c.width + 64), std::max(1024u, c.height + 64));
+        Observer observer;
+        const Tavik<unsigned char> image = pattern(c.width, c.height);
+        TavikDisplay display(image, "pixels");
+        const xcb_window_t id = x11::window_id(display);
+        ASSERT_NE(id, 0u);
+        const std::vector<uint32_t> want = expected_pixels(image);
+        std::vector<uint32_t> got;
+        EXPECT_TRUE(eventually([&] {
+            got = observer.pixels(id, c.width, c.height);
+            return got == want;
+        }));
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "pixel " << i;
+        EXPECT_FALSE(x11::connection_lost(display));
+    }
+}
+
+TEST_F(X11Display, InputFromOutsideReachesTheEventFields) {
+    XServer server;
+    Observer observer;
+    TavikDisplay display(pattern(200, 100), "input");
+    const std::string id = std::to_string(x11::window_id(display));
+    ASSERT_TRUE(eventually([&] { return observer.mapped(x11::window_id(display)); }));
+    ASSERT_EQ(run({"xdotool", "windowfocus", "--sync", id}), 0);
+    const auto [x, y] = observer.position(x11::window_id(display));
+
+    ASSERT_EQ(run({"xdotool", "mousemove", std::to_string(x + 30), std::to_string(y + 40)}), 0);
+    EXPECT_TRUE(eventually([&] { return display.mouse_x == 30 && display.mouse_y == 40; }));
+    ASSERT_EQ(run({"xdotool", "click", "1"}), 0);
+    EXPECT_TRUE(eventually([&] { return display.button_history[1] == 1u && display.button == 0u; }));
+    ASSERT_EQ(run({"xdotool", "click", "4"}), 0);
+    EXPECT_TRUE(eventually([&] { return display.wheel_notches == 1; }));
+    ASSERT_EQ(run({"xdotool", "keydown", "q"}), 0);
+    EXPECT_TRUE(eventually([&] { return display.key == 81u; }));
+    ASSERT_EQ(run({"xdotool", "keyup", "q"}), 0);
+    EXPECT_TRUE(eventually([&] { return display.key == 0u && display.key_history[1] == 81u; }));
+    for (const auto& [name, code] : {std::pair{"Escape", 27u}, {"Tab", 9u}, {"Return", 13u}, {"Left", 37u},
+                                     {"Down", 40u}, {"F1", 112u}, {"7", 55u}}) {
+        ASSERT_EQ(run({"xdotool", "keydown", name}), 0);
+        EXPECT_TRUE(eventually([&] { return display.key == code; })) << name;
+        ASSERT_EQ(run({"xdotool", "keyup", name}), 0);
+        EXPECT_TRUE(eventually([&] { return display.key == 0u; })) << name;
+    }
+
+    observer.request_close(x11::window_id(display));
+    EXPECT_TRUE(eventually([&] { return display.is_closed.load(); }, seconds(1)));
+    EXPECT_TRUE(eventually([&] { return !observer.mapped(x11::window_id(display)); }));
+}
+
+TEST_F(X11Display, NoWakeUpIsLost) {
+    XServer server;
+    Observer observer;
+    TavikDisplay display(pattern(32, 32), "rounds");
+    const xcb_window_t id = x11::window_id(display);
+    const xcb_keycode_t keys[2] = {observer.keycode('a'), observer.keycode('b')};
+    ASSERT_NE(keys[0], 0);
+    ASSERT_NE(keys[1], 0);
+    constexpr int rounds = 1000;
+    std::atomic<int> finished{0};
+    auto program = std::async(std::launch::async, [&] {
+        for (int i = 0; i < rounds; ++i) {
+            display.wait();
+            if (display.is_closed) return;
+            finished = i + 1;
+        }
+    });
+    for (int i = 0; i < rounds; ++i) {
+        // Each key goes out once the program waits for it, that is once the
+        // previous one was recorded and has_event cleared again.
+        const uint32_t previous = i == 0 ? 0u : (i % 2 ? 65u : 66u);
+        const bool ready = eventually([&] { return finished == i && display.key == previous && !display.has_event; });
+        if (!ready) {
+            ADD_FAILURE() << "round " << i << " never came: a wake-up was lost";
+            break;
+        }
+        observer.send_key_press(id, keys[i % 2]);
+    }
+    if (program.wait_for(seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the program never saw key " << finished;
+        observer.request_close(id);  // frees the waiter
+    }
+    program.wait();
+    EXPECT_EQ(finished, rounds);
+}
+
+TEST_F(X11Display, LostServerIsAClose) {
+    enum class Doing { idle, showing_frames, waiting };
+    for (Doing doing : {Doing::idle, Doing::showing_frames, Doing::waiting}) {
+        SCOPED_TRACE(static_cast<int>(doing));
+        auto server = std::make_unique<XServer>();
+        const Tavik<unsigned char> frame = pattern(256, 360);
+        auto display = std::make_unique<TavikDisplay>(frame, "lost");
+        std::atomic<bool> stop{false};
+        std::future<void> program;
+        if (doing == Doing::showing_frames) {
+            program = std::async(std::launch::async, [&] {
+                while (!stop) display->display(frame);
+            });
+        } else if (doing == Doing::waiting) {
+            program = std::async(std::launch::async, [&] { display->wait(); });
+        }
+        server->kill_now();
+        EXPECT_TRUE(eventually([&] { return display->is_closed.load(); }, seconds(1)));
+        EXPECT_TRUE(x11::connection_lost(*display));
+        if (program.valid()) {
+            stop = true;
+            EXPECT_EQ(program.wait_for(seconds(1)), std::future_status::ready);
+        }
+        auto destroyed = std::async(std::launch::async, [&] { display.reset(); });
+        EXPECT_EQ(destroyed.wait_for(seconds(5)), std::future_status::ready);
+    }
+}
+
+TEST_F(X11Display, NoServerGivesTheMessageAndLeavesNothingOpen) {
+    std::string gone;
+    {
+        XServer server;
+        gone = server.name();
+    }
+    struct Case {
+        const char* display;
+        std::string tried;
+    };
+    for (const Case& c : {Case{nullptr, "not set"}, Case{gone.c_str(), "\"" + gone + "\""}}) {
+        if (c.display) {
+            setenv("DISPLAY", c.display, 1);
+        } else {
+            unsetenv("DISPLAY");
+        }
+        const uint32_t before = open_descriptors();
+        Tavik<unsigned char> image(4, 4, 1, 1, 0);
+        EXPECT_TAVIK_THROW(TavikDisplay display(image, "none"), TavikArgumentException,
+                           "TavikDisplay::TavikDisplay() : No X display could be opened (DISPLAY is " + c.tried + ").");
+        EXPECT_EQ(open_descriptors(), before);
+    }
+}
+
+}  // namespace
+}  // namespace tavik_test
