@@ -1,0 +1,440 @@
+// Resizing of Tavik<T> along all four axes: none, nearest, mosaic, linear,
+// grid and cubic interpolation for unsigned char, nearest for double.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "image/image.h"
+#include "image/pixel_math_p.h"
+
+namespace tavik_library {
+
+namespace {
+
+// Scale of linear and cubic sampling along one axis: corner-aligned with a
+// negative border condition, size ratio otherwise; double, stored as float.
+// A single target sample with corner alignment sits at position 0.
+float linear_scale(uint32_t source_extent, uint32_t target_extent, int border) {
+    if (border < 0) return target_extent == 1 ? 0.0f : float(double(source_extent - 1) / double(target_extent - 1));
+    return float(double(source_extent) / double(target_extent));
+}
+
+// Linear sampling along one axis: for target index i the source index k and
+// the fraction t of position i, the positions accumulated in single
+// precision.
+//
+// Where t is a multiple of 2^-23 (every position of 1 or more, whose float
+// spacing is at least that), (1 - t) a + t b is exact in double and its
+// truncation is a + (((b - a) W) >> 23) with W = t 2^23, in 32-bit integers.
+// `weight` holds W there and -1 where the double formula has to run.
+struct LinearAxis {
+    static constexpr int fraction_bits = 23;
+    uint32_t source_extent;
+    std::vector<uint32_t> index;
+    std::vector<float> fraction;
+    std::vector<int32_t> weight;
+
+    LinearAxis(uint32_t source, uint32_t target, int border)
+        : source_extent(source), index(target, 0), fraction(target, 0.0f), weight(target, 0) {
+        if (source == 1) return;  // every sample repeats the single one
+        const float scale = linear_scale(source, target, border);
+        float p = 0;
+        for (uint32_t i = 0; i < target; ++i, p = p + scale) {
+            // Accumulated rounding can carry a position past the last sample;
+            // index `source` then stands for "beyond the end".
+            if (!(p < float(source))) {
+                index[i] = source;
+                continue;
+            }
+            const uint32_t k = uint32_t(p);
+            const float t = p - float(k);
+            index[i] = k;
+            fraction[i] = t;
+            const double scaled = std::ldexp(double(t), fraction_bits);
+            weight[i] = scaled == std::floor(scaled) ? int32_t(scaled) : -1;
+        }
+    }
+
+    // The interpolated value of samples a and b at target index i.
+    unsigned char value(uint32_t i, int a, int b) const {
+        if (weight[i] >= 0) return static_cast<unsigned char>(a + (((b - a) * weight[i]) >> fraction_bits));
+        const double t = fraction[i];
+        return detail::low_8_bits((1.0 - t) * a + t * b);
+    }
+};
+
+template <typename T>
+void gather_row(T* __restrict target, const T* __restrict row, const uint32_t* __restrict xs, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) target[i] = row[xs[i]];
+}
+
+// Linear pass along x: every row of `source` into the wider or narrower
+// rows of `target`.
+void linear_rows(const Tavik<unsigned char>& source, Tavik<unsigned char>& target, const LinearAxis& steps,
+                 bool repeat_edge) {
+    const uint32_t s = source.width, n = target.width;
+    const uint32_t rows = source.height * source.depth * source.channels;
+    // The row with two samples beyond its end: the edge repeated, or 0.
+    std::vector<unsigned char> line(size_t{s} + 2);
+    for (uint32_t r = 0; r < rows; ++r) {
+        const unsigned char* row = source.data + size_t{r} * s;
+        std::memcpy(line.data(), row, s);
+        line[s] = line[s + 1] = repeat_edge ? row[s - 1] : 0;
+        unsigned char* out = target.data + size_t{r} * n;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t k = steps.index[i];
+            out[i] = steps.value(i, line[k], line[k + 1]);
+        }
+    }
+}
+
+// out = the interpolation between blocks a and b at fraction index i.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void interpolate_in_int32(
+    unsigned char* __restrict out, const unsigned char* __restrict a, const unsigned char* __restrict b, size_t n,
+    int32_t weight) {
+    for (size_t j = 0; j < n; ++j) {
+        out[j] = static_cast<unsigned char>(a[j] + (((b[j] - a[j]) * weight) >> LinearAxis::fraction_bits));
+    }
+}
+
+void interpolate_block(unsigned char* out, const unsigned char* a, const unsigned char* b, size_t n,
+                       const LinearAxis& steps, uint32_t i) {
+    if (steps.weight[i] == 0 || a == b) {
+        std::memcpy(out, a, n);
+    } else if (steps.weight[i] > 0) {
+        interpolate_in_int32(out, a, b, n, steps.weight[i]);
+    } else {
+        for (size_t j = 0; j < n; ++j) out[j] = steps.value(i, a[j], b[j]);
+    }
+}
+
+// Linear pass along y, z or channel: the lines are contiguous blocks of
+// `block` elements, `steps.source_extent` of them per group, `outer` groups.
+void linear_blocks(const unsigned char* source, unsigned char* target, size_t block, size_t outer,
+                   const LinearAxis& steps, bool repeat_edge) {
+    const uint32_t s = steps.source_extent, n = uint32_t(steps.index.size());
+    std::vector<unsigned char> zeros;
+    if (!repeat_edge) zeros.assign(block, 0);
+    for (size_t o = 0; o < outer; ++o) {
+        const unsigned char* group = source + o * s * block;
+        const unsigned char* beyond = repeat_edge ? group + (s - 1) * block : zeros.data();
+        for (uint32_t i = 0; i < n; ++i, target += block) {
+            const uint32_t k = steps.index[i];
+            const unsigned char* a = k < s ? group + k * block : beyond;
+            const unsigned char* b = k + 1 < s ? group + (k + 1) * block : beyond;
+            interpolate_block(target, a, b, block, steps, i);
+        }
+    }
+}
+
+// A requested dimension: -p is p percent of the current one, truncated.
+// Worked in 64 bits so that a large percentage does not wrap to a small size.
+uint64_t requested_dimension(int requested, uint32_t current) {
+    if (requested >= 0) return uint64_t(requested);
+    return uint64_t(-int64_t{requested}) * current / 100;
+}
+
+// A dimension no image can hold is refused like any allocation that fails.
+uint32_t fitting_dimension(uint64_t dimension) {
+    if (dimension > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    return uint32_t(dimension);
+}
+
+struct Size {
+    uint32_t width, height, depth, channels;
+};
+
+template <typename T>
+bool has_size(const Tavik<T>& image, const Size& size) {
+    return image.width == size.width && image.height == size.height && image.depth == size.depth &&
+           image.channels == size.channels;
+}
+
+// source x * source extent / target extent, for every target index: the
+// nearest sample along one axis, each quotient truncated.
+std::vector<uint32_t> nearest_indices(uint32_t source_extent, uint32_t target_extent) {
+    std::vector<uint32_t> indices(target_extent);
+    for (uint32_t i = 0; i < target_extent; ++i) indices[i] = uint32_t(uint64_t{i} * source_extent / target_extent);
+    return indices;
+}
+
+template <typename T>
+Tavik<T> nearest(const Tavik<T>& source, const Size& size) {
+    Tavik<T> result;
+    result.assign(size.width, size.height, size.depth, size.channels);
+    const std::vector<uint32_t> xs = nearest_indices(source.width, size.width);
+    const std::vector<uint32_t> ys = nearest_indices(source.height, size.height);
+    const std::vector<uint32_t> zs = nearest_indices(source.depth, size.depth);
+    const std::vector<uint32_t> cs = nearest_indices(source.channels, size.channels);
+    T* target = result.data;
+    for (uint32_t c = 0; c < size.channels; ++c) {
+        for (uint32_t z = 0; z < size.depth; ++z) {
+            const T* source_slice = source.data + source.offset(0, 0, zs[z], cs[c]);
+            for (uint32_t y = 0; y < size.height; ++y, target += size.width) {
+                // A row that repeats the previous row's source row is a copy of it.
+                if (y > 0 && ys[y] == ys[y - 1]) {
+                    std::memcpy(target, target - size.width, sizeof(T) * size.width);
+                    continue;
+                }
+                gather_row(target, source_slice + size_t{ys[y]} * source.width, xs.data(), size.width);
+            }
+        }
+    }
+    return result;
+}
+
+// Every source element at its own position, the rest 0.
+Tavik<unsigned char> none(const Tavik<unsigned char>& source, const Size& size) {
+    Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels, 0);
+    result.draw_image(source, 0, 0, 0, 0, 1.0f);
+    return result;
+}
+
+// The source repeated as tiles from the origin.
+Tavik<unsigned char> mosaic(const Tavik<unsigned char>& source, const Size& size) {
+    Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels);
+    unsigned char* target = result.data;
+    for (uint32_t c = 0; c < size.channels; ++c) {
+        for (uint32_t z = 0; z < size.depth; ++z) {
+            for (uint32_t y = 0; y < size.height; ++y, target += size.width) {
+                const unsigned char* row =
+                    source.data + source.offset(0, y % source.height, z % source.depth, c % source.channels);
+                for (uint32_t x = 0; x < size.width; x += source.width) {
+                    std::memcpy(target + x, row, std::min(source.width, size.width - x));
+                }
+            }
+        }
+    }
+    return result;
+}
+
+// Each source element written to its scaled position; where several land on
+// one element the last one written wins.
+Tavik<unsigned char> grid(const Tavik<unsigned char>& source, const Size& size) {
+    Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels, 0);
+    auto positions = [](uint32_t source_extent, uint32_t target_extent) {
+        std::vector<uint32_t> at(source_extent);
+        for (uint32_t i = 0; i < source_extent; ++i) at[i] = uint32_t(uint64_t{i} * target_extent / source_extent);
+        return at;
+    };
+    const std::vector<uint32_t> xs = positions(source.width, size.width), ys = positions(source.height, size.height);
+    const std::vector<uint32_t> zs = positions(source.depth, size.depth), cs = positions(source.channels, size.channels);
+    const unsigned char* element = source.data;
+    for (uint32_t c = 0; c < source.channels; ++c)
+        for (uint32_t z = 0; z < source.depth; ++z)
+            for (uint32_t y = 0; y < source.height; ++y) {
+                unsigned char* row = result.data + result.offset(0, ys[y], zs[z], cs[c]);
+                for (uint32_t x = 0; x < source.width; ++x) row[xs[x]] = *element++;
+            }
+    return result;
+}
+
+// Linear interpolation, one axis at a time (x, y, z, then channel), each
+// pass truncating to 8 bits before the next one reads it.
+Tavik<unsigned char> linear(const Tavik<unsigned char>& source, const Size& size, int border) {
+    const uint32_t targets[4] = {size.width, size.height, size.depth, size.channels};
+    Tavik<unsigned char> current;
+    const Tavik<unsigned char>* stage = &source;
+    for (int axis = 0; axis < 4; ++axis) {
+        const uint32_t extents[4] = {stage->width, stage->height, stage->depth, stage->channels};
+        if (extents[axis] == targets[axis]) continue;  // nothing to do along this axis
+        uint32_t out[4] = {extents[0], extents[1], extents[2], extents[3]};
+        out[axis] = targets[axis];
+        Tavik<unsigned char> next(out[0], out[1], out[2], out[3]);
+        const LinearAxis steps(extents[axis], targets[axis], border);
+        if (axis == 0) {
+            linear_rows(*stage, next, steps, border != 0);
+        } else {
+            // Along y, z or channel the interpolated lines are whole blocks:
+            // rows, slices or channel volumes, each contiguous.
+            size_t block = 1, outer = 1;
+            for (int a = 0; a < axis; ++a) block *= extents[a];
+            for (int a = axis + 1; a < 4; ++a) outer *= extents[a];
+            linear_blocks(stage->data, next.data, block, outer, steps, border != 0);
+        }
+        current = std::move(next);
+        stage = &current;
+    }
+    return current;
+}
+
+// Uniform cubic B-spline weight; arguments rounded to float before the
+// truncated powers, the polynomial in double, the result in float.
+float cubic_weight(float t) {
+    auto p = [](float u) { return u > 0 ? double(u) : 0.0; };
+    const double a = p(float(t + 2)), b = p(float(t + 1)), c = p(t), d = p(float(t - 1));
+    return float((a * a * a - 4 * (b * b * b) + 6 * (c * c * c) - 4 * (d * d * d)) / 6);
+}
+
+// Positions along one axis for the cubic mode: 0, then advancing by the
+// scale in single precision.
+std::vector<float> cubic_positions(uint32_t source_extent, uint32_t target_extent, int border) {
+    const float scale = linear_scale(source_extent, target_extent, border);
+    std::vector<float> positions(target_extent);
+    float p = 0;
+    for (uint32_t i = 0; i < target_extent; ++i, p = p + scale) positions[i] = p;
+    return positions;
+}
+
+// Sample index on an axis sampled by nearest position; a position pushed past
+// the end by rounding drift reads the last sample.
+uint32_t nearest_of(float position, uint32_t extent) {
+    return position < float(extent) ? std::min(uint32_t(position), extent - 1) : extent - 1;
+}
+
+Tavik<unsigned char> cubic(const Tavik<unsigned char>& source, const Size& size, int border) {
+    Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels);
+    const std::vector<float> pxs = cubic_positions(source.width, size.width, border);
+    const std::vector<float> pys = cubic_positions(source.height, size.height, border);
+    const std::vector<float> pzs = cubic_positions(source.depth, size.depth, border);
+    const std::vector<float> pcs = cubic_positions(source.channels, size.channels, border);
+    const int64_t w = source.width, h = source.height;
+
+    // Four taps and their weights along one axis.
+    struct Taps {
+        int64_t index[4];
+        float weight[4];
+    };
+    auto taps = [border](float position, int64_t extent) {
+        Taps t;
+        if (border != 0) position = std::clamp(position, 0.0f, float(extent - 1));
+        const float whole = std::floor(position);
+        const float f = position - whole;
+        // Drifted positions are clamped above; without a border the taps
+        // outside the image read 0, so a far index only needs to stay far.
+        const int64_t i = whole < 4.0e18f ? int64_t(whole) : extent + 2;
+        if (border != 0) {
+            t.index[0] = std::max<int64_t>(i - 1, 0);
+            t.index[1] = i;
+            t.index[2] = std::min<int64_t>(i + 1, extent - 1);
+            t.index[3] = std::min<int64_t>(t.index[2] + 1, extent - 1);
+        } else {
+            for (int k = 0; k < 4; ++k) t.index[k] = i - 1 + k;
+        }
+        t.weight[0] = cubic_weight(float(1 + f));
+        t.weight[1] = cubic_weight(f);
+        t.weight[2] = cubic_weight(float(1 - f));
+        t.weight[3] = cubic_weight(float(2 - f));
+        return t;
+    };
+    std::vector<Taps> xtaps(size.width), ytaps(size.height);
+    for (uint32_t x = 0; x < size.width; ++x) xtaps[x] = taps(pxs[x], w);
+    for (uint32_t y = 0; y < size.height; ++y) ytaps[y] = taps(pys[y], h);
+
+    unsigned char* target = result.data;
+    for (uint32_t c = 0; c < size.channels; ++c) {
+        const uint32_t sc = nearest_of(pcs[c], source.channels);
+        for (uint32_t z = 0; z < size.depth; ++z) {
+            const unsigned char* plane = source.data + source.offset(0, 0, nearest_of(pzs[z], source.depth), sc);
+            for (uint32_t y = 0; y < size.height; ++y) {
+                const Taps& ty = ytaps[y];
+                for (uint32_t x = 0; x < size.width; ++x) {
+                    const Taps& tx = xtaps[x];
+                    double value = 0;
+                    for (int r = 0; r < 4; ++r) {
+                        const int64_t row = ty.index[r];
+                        if (row < 0 || row >= h) continue;  // reads 0
+                        for (int k = 0; k < 4; ++k) {
+                            const int64_t column = tx.index[k];
+                            if (column < 0 || column >= w) continue;
+                            value += double(tx.weight[k]) * double(ty.weight[r]) * plane[row * w + column];
+                        }
+                    }
+                    *target++ = detail::low_8_bits(float(value));
+                }
+            }
+        }
+    }
+    return result;
+}
+
+// Target size of a resize: percentages resolved, and, for get_resize, a
+// dimension that came out 0 raised to 1.
+Size target_size(const Size& current, int width, int height, int depth, int channels, bool raise_zero) {
+    auto resolve = [raise_zero](int requested, uint32_t extent) {
+        const uint32_t dimension = fitting_dimension(requested_dimension(requested, extent));
+        return raise_zero && dimension == 0 ? 1u : dimension;
+    };
+    return {resolve(width, current.width), resolve(height, current.height), resolve(depth, current.depth),
+            resolve(channels, current.channels)};
+}
+
+template <typename T>
+Size size_of(const Tavik<T>& image) {
+    return {image.width, image.height, image.depth, image.channels};
+}
+
+// The common part of every resize: a zero request gives an empty image, an
+// empty source a zero-filled one, the same size a copy (a view stays a view);
+// otherwise `mode` computes the result.
+template <typename T, typename Mode>
+Tavik<T> resized(const Tavik<T>& source, const Size& size, Mode mode) {
+    if (size.width == 0 || size.height == 0 || size.depth == 0 || size.channels == 0) return Tavik<T>();
+    if (source.is_empty()) return Tavik<T>(size.width, size.height, size.depth, size.channels, T(0));
+    if (has_size(source, size)) return source;
+    return mode();
+}
+
+Tavik<unsigned char> resized(const Tavik<unsigned char>& source, const Size& size, uint32_t interpolation,
+                             int border) {
+    return resized(source, size, [&]() -> Tavik<unsigned char> {
+        switch (interpolation) {
+            case 0: return none(source, size);
+            case 1: return nearest(source, size);
+            case 2: return mosaic(source, size);
+            case 3: return linear(source, size, border);
+            case 4: return grid(source, size);
+            case 5: return cubic(source, size, border);
+            default: return Tavik<unsigned char>();
+        }
+    });
+}
+
+Tavik<double> resized(const Tavik<double>& source, const Size& size) {
+    return resized(source, size, [&] { return nearest(source, size); });
+}
+
+bool requests_zero(int width, int height, int depth, int channels) {
+    return width == 0 || height == 0 || depth == 0 || channels == 0;
+}
+
+}  // namespace
+
+template <>
+Tavik<unsigned char> Tavik<unsigned char>::get_resize(int width, int height, int depth, int channels,
+                                                      uint32_t interpolation, int border_condition) const {
+    if (requests_zero(width, height, depth, channels)) return Tavik();
+    return resized(*this, target_size(size_of(*this), width, height, depth, channels, true), interpolation,
+                   border_condition);
+}
+
+template <>
+Tavik<double> Tavik<double>::get_resize(int width, int height, int depth, int channels, uint32_t, int) const {
+    if (requests_zero(width, height, depth, channels)) return Tavik();
+    return resized(*this, target_size(size_of(*this), width, height, depth, channels, true));
+}
+
+template <>
+Tavik<unsigned char>& Tavik<unsigned char>::resize(int width, int height, int depth, int channels,
+                                                   uint32_t interpolation) {
+    if (width == 0 || height == 0) return assign();
+    const Size size = target_size(size_of(*this), width, height, depth, channels, false);
+    if (has_size(*this, size)) return *this;
+    Tavik result = resized(*this, size, interpolation, -1);
+    return swap(result);
+}
+
+template <>
+Tavik<double>& Tavik<double>::resize(int width, int height, int depth, int channels, uint32_t) {
+    if (width == 0 || height == 0) return assign();
+    const Size size = target_size(size_of(*this), width, height, depth, channels, false);
+    if (has_size(*this, size)) return *this;
+    Tavik result = resized(*this, size);
+    return swap(result);
+}
+
+}  // namespace tavik_library
