@@ -1,0 +1,138 @@
+// Recursive Gaussian: exact lines, the axis rules, errors, and every line of
+// a volume filtered as if it stood alone.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "image/image.h"
+#include "support/expect_message.h"
+
+using namespace tavik_library;
+using Image = Tavik<unsigned char>;
+using Values = std::vector<unsigned char>;
+
+namespace {
+
+Image line(const Values& values) {
+    Image image(uint32_t(values.size()), 1, 1, 1);
+    std::copy(values.begin(), values.end(), image.data);
+    return image;
+}
+
+Values values_of(const Image& image) { return Values(image.data, image.data + image.size()); }
+
+Image random_image(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels, unsigned seed) {
+    std::minstd_rand generator(seed);
+    Image image(width, height, depth, channels);
+    for (uint32_t i = 0; i < image.size(); ++i) image.data[i] = uint8_t(generator() >> 7);
+    return image;
+}
+
+}  // namespace
+
+TEST(Deriche, ExactLines) {
+    struct Case {
+        Values input;
+        float sigma;
+        Values expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 255, 0, 0, 0, 0, 0}, 1.0f, {0, 4, 15, 52, 106, 52, 15, 4, 0, 0}},
+        {{10, 20}, 1.0f, {12, 17}},
+        // A flat line loses one: coefp + coefn falls just short of 1 in single
+        // precision and the sum is truncated. At sigma 0 (alpha 20) it holds.
+        {Values(12, 100), 1.0f, Values(12, 99)},
+        {Values(12, 100), 0.5f, Values(12, 99)},
+        {Values(12, 100), 3.0f, Values(12, 99)},
+        {Values(12, 100), 0.0f, Values(12, 100)},
+        // k = 0.99999991 at sigma 0: a peak over low neighbours drops by one.
+        {{7, 250, 3, 0, 255}, 0.0f, {7, 249, 3, 0, 254}},
+        // Below sigma 0.019 e^alpha overflows single precision; the limits of
+        // the coefficients keep the line as it is.
+        {{7, 250, 3, 0, 255}, 0.01f, {7, 250, 3, 0, 255}},
+        {{7, 250, 3, 0, 255}, 1.0e-40f, {7, 250, 3, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        Image image = line(c.input);
+        image.deriche(c.sigma, 'x');
+        EXPECT_EQ(values_of(image), c.expected) << "sigma " << c.sigma << ", " << c.input.size() << " elements";
+    }
+}
+
+TEST(Deriche, AxisLetters) {
+    const Image impulse = line({0, 0, 0, 0, 255, 0, 0, 0, 0, 0});
+    Image upper = impulse;
+    upper.deriche(1.0f, 'X');
+    EXPECT_EQ(values_of(upper), (Values{0, 4, 15, 52, 106, 52, 15, 4, 0, 0}));
+    // Along an axis of length 1 nothing changes.
+    for (char axis : {'y', 'Y', 'z', 'Z'}) {
+        Image image = impulse;
+        image.deriche(1.0f, axis);
+        EXPECT_EQ(values_of(image), values_of(impulse)) << axis;
+    }
+    Image single = line({5});
+    single.deriche(2.0f, 'x');
+    EXPECT_EQ(values_of(single), Values{5});
+}
+
+TEST(Deriche, EveryLineIsFilteredOnItsOwn) {
+    // Sizes that leave partial blocks; each line of each axis must come out
+    // as that line alone filtered along x.
+    const Image volume = random_image(37, 45, 3, 2, 11);
+    for (char axis : {'x', 'y', 'z'}) {
+        Image filtered = volume;
+        filtered.deriche(2.5f, axis);
+        const uint32_t n = axis == 'x' ? 37 : axis == 'y' ? 45 : 3;
+        const uint32_t step = axis == 'x' ? 1 : axis == 'y' ? 37 : 37 * 45;
+        int mismatches = 0;
+        for (uint32_t start = 0; start < volume.size(); ++start) {
+            const uint32_t position = (start / step) % n;  // index along the axis
+            if (position != 0) continue;
+            Values alone;
+            for (uint32_t i = 0; i < n; ++i) alone.push_back(volume.data[start + i * step]);
+            Image reference = line(alone);
+            reference.deriche(2.5f, 'x');
+            for (uint32_t i = 0; i < n; ++i) mismatches += filtered.data[start + i * step] != reference.data[i];
+        }
+        EXPECT_EQ(mismatches, 0) << "axis " << axis;
+    }
+}
+
+TEST(Deriche, BlurFiltersEachAxisWithAPositiveSigmaInTurn) {
+    const Image picture = random_image(40, 36, 3, 3, 5);
+    Image blurred = picture;
+    blurred.blur(1.0f, 8.0f, 0.0f);
+    Image expected = picture;
+    expected.deriche(1.0f, 'x').deriche(8.0f, 'y');
+    EXPECT_EQ(values_of(blurred), values_of(expected));
+
+    Image all = picture;
+    all.blur(0.5f, 2.0f, 1.5f);
+    expected = picture;
+    expected.deriche(0.5f, 'x').deriche(2.0f, 'y').deriche(1.5f, 'z');
+    EXPECT_EQ(values_of(all), values_of(expected));
+
+    Image untouched = picture;
+    untouched.blur(-1.0f, -1.0f, -1.0f).blur(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(values_of(untouched), values_of(picture));
+}
+
+TEST(Deriche, BadArgumentsLeaveTheImageUnchanged) {
+    Image image = line({1, 2, 3});
+    EXPECT_TAVIK_THROW(image.deriche(-1.0f, 'x'), TavikArgumentException,
+                       "Tavik<unsigned char>::deriche() : Bad arguments (sigma=-1, order=0)");
+    EXPECT_TAVIK_THROW(image.deriche(-0.5f, 'w'), TavikArgumentException,
+                       "Tavik<unsigned char>::deriche() : Bad arguments (sigma=-0.5, order=0)");
+    EXPECT_TAVIK_THROW(image.deriche(1.0f, 'w'), TavikArgumentException,
+                       "Tavik<unsigned char>::deriche() : unknow axe 'w', must be 'x','y' or 'z'");
+    EXPECT_TAVIK_THROW(image.deriche(1.0f, 'W'), TavikArgumentException,
+                       "Tavik<unsigned char>::deriche() : unknow axe 'W', must be 'x','y' or 'z'");
+    EXPECT_EQ(values_of(image), (Values{1, 2, 3}));
+
+    // An empty image returns before any argument is looked at.
+    Image empty;
+    empty.deriche(-1.0f, 'w');
+    empty.blur(-1.0f, 2.0f, 3.0f);
+    EXPECT_TRUE(empty.is_empty());
+}
