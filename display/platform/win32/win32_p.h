@@ -1,0 +1,18 @@
+// The win32 backend's entry points for the platform layer: windows of the
+// system's predefined MDI-client class, so that no window class of our own is
+// registered, and the display modes of the current display device.
+#pragma once
+
+#include <memory>
+
+#include "display/platform/platform.h"
+
+namespace tavik_library::platform::win32 {
+
+std::unique_ptr<Window> open_window();
+FrameExtents frame_extents();
+bool current_mode(DisplayMode& mode);
+bool enumerate_mode(uint32_t index, DisplayMode& mode);
+void change_mode(const DisplayMode& mode);
+
+}  // namespace tavik_library::platform::win32
