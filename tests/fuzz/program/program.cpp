@@ -645,6 +645,9 @@ private:
         if (std::count(requested, requested + 4, 0) > 0) return true;
         uint64_t wide[4], narrow[4];
         resize_targets(requested, current, raise_zero, wide, narrow);
+        // A dimension beyond 32 bits may be refused even where another axis
+        // comes out 0 and the result would be empty.
+        for (uint64_t dimension : wide) may_refuse |= dimension > UINT32_MAX;
         for (const uint64_t* target : {wide, narrow}) {
             for (int passes = 1; passes <= 4; ++passes) {
                 uint64_t stage[4];
