@@ -641,13 +641,12 @@ private:
     template <typename T>
     static bool resize_within_limits(const int32_t requested[4], const uint32_t current[4], bool raise_zero,
                                      bool& may_refuse) {
-        may_refuse = false;
-        if (std::count(requested, requested + 4, 0) > 0) return true;
         uint64_t wide[4], narrow[4];
         resize_targets(requested, current, raise_zero, wide, narrow);
         // A dimension beyond 32 bits may be refused even where another axis
-        // comes out 0 and the result would be empty.
-        for (uint64_t dimension : wide) may_refuse |= dimension > UINT32_MAX;
+        // is 0 and the result would be empty.
+        may_refuse = std::any_of(wide, wide + 4, [](uint64_t dimension) { return dimension > UINT32_MAX; });
+        if (std::count(requested, requested + 4, 0) > 0) return true;
         for (const uint64_t* target : {wide, narrow}) {
             for (int passes = 1; passes <= 4; ++passes) {
                 uint64_t stage[4];
