@@ -171,6 +171,19 @@ TEST(DrawText, WithoutBackgroundOnlyInkChanges) {
     EXPECT_EQ(values_of(doubled), values_of(expected(Image(10, 13, 1, 3, 0), {{'A', 0, 0}}, twice_red, nullptr)));
 }
 
+TEST(DrawText, OpacityBlendsInkAndBackgroundIntoTheImage) {
+    const List font = test_font();
+    // Half of 200, 10, 30 (red) and of 50, 60, 70 (grey) over half of 100, truncated.
+    const unsigned char half_red[3] = {150, 55, 65};
+    const unsigned char half_grey[3] = {75, 80, 85};
+    Image ink_only(10, 13, 1, 3, 100), on_background(10, 13, 1, 3, 100);
+    ink_only.draw_text("A", 0, 0, red, nullptr, font, 0.5f);
+    on_background.draw_text("A", 0, 0, red, grey, font, 0.5f);
+    EXPECT_EQ(values_of(ink_only), values_of(expected(Image(10, 13, 1, 3, 100), {{'A', 0, 0}}, half_red, nullptr)));
+    EXPECT_EQ(values_of(on_background),
+              values_of(expected(Image(10, 13, 1, 3, 100), {{'A', 0, 0}}, half_red, half_grey)));
+}
+
 TEST(DrawText, AFontWithoutMasksDrawsWholeGlyphs) {
     const List font = test_font(128);
     Image image(10, 13, 1, 3, 99);
