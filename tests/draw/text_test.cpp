@@ -154,6 +154,22 @@ TEST(DrawText, BlackInkOnABackgroundIsToldApartByTheMask) {
     Image image(10, 13, 1, 3, 99);
     image.draw_text("A", 1, 0, black, grey, font);
     EXPECT_EQ(values_of(image), values_of(expected(Image(10, 13, 1, 3, 99), {{'A', 1, 0}}, black, grey)));
+
+    // The mask alone decides: with A's mask cleared, its cell is all background,
+    // and without a background nothing changes at all.
+    List unmasked = test_font();
+    unmasked.data['A' + 256].fill(0);
+    Image covered(10, 13, 1, 3, 99), untouched(10, 13, 1, 3, 99);
+    covered.draw_text("A", 1, 0, red, grey, unmasked);
+    untouched.draw_text("A", 1, 0, red, nullptr, unmasked);
+    Image cell(10, 13, 1, 3, 99);
+    for (uint32_t y = 0; y < 13; ++y) {
+        for (uint32_t x = 1; x < 9; ++x) {
+            for (uint32_t k = 0; k < 3; ++k) cell.data[cell.offset(x, y, 0, k)] = grey[k];
+        }
+    }
+    EXPECT_EQ(values_of(covered), values_of(cell));
+    EXPECT_EQ(values_of(untouched), values_of(Image(10, 13, 1, 3, 99)));
 }
 
 TEST(DrawText, WithoutBackgroundOnlyInkChanges) {
