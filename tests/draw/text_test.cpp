@@ -254,6 +254,22 @@ TEST(DrawText, ShortFontsAndEmptyGlyphsAreSafe) {
     Image unsized;
     unsized.draw_text("AB", -100, 0, red, nullptr, test_font());
     EXPECT_TRUE(unsized.is_empty());
+
+    // A mask smaller than its glyph inks only the pixels it covers; the
+    // rest of the cell reads as blank, never past the mask's end.
+    List small_mask = test_font();
+    small_mask.data['A' + 256].assign(2, 2, 1, 1, 1);
+    Image cell(8, 13, 1, 3, 0);
+    cell.draw_text("A", 0, 0, red, grey, small_mask);
+    for (uint32_t y = 0; y < 13; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+            const bool ink = x < 2 && y < 2;
+            for (uint32_t k = 0; k < 3; ++k) {
+                ASSERT_EQ(cell.data[cell.offset(x, y, 0, k)], ink ? red[k] * ink_at('A', x, y) : grey[k])
+                    << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(DrawText, FrontFormUsesTheBuiltInFontOfThatHeight) {
