@@ -146,9 +146,11 @@ public:
         return wait_finished();
     }
 
-    bool finished() { return done_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
-    // Waits until the dialog has returned; false when it is still open.
+    bool finished() { return !done_.valid() || done_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+    // Waits until the dialog has returned; false when it is still open. May
+    // be asked again once it has returned.
     bool wait_finished() {
+        if (!done_.valid()) return true;
         if (done_.wait_for(patience) != std::future_status::ready) return false;
         done_.get();
         return true;
