@@ -128,7 +128,14 @@ public:
     // Waits until the dialog has opened its window; false when it never did.
     bool wait_open() {
         std::unique_lock<std::mutex> lock(mutex());
-        return opened_.wait_for(lock, patience, [this] { return display_ != nullptr; });
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        // Woken when the window opens; a dialog that fails before that is
+        // noticed within a few milliseconds.
+        while (display_ == nullptr) {
+            if (finished() || std::chrono::steady_clock::now() > deadline) return false;
+            opened_.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        return true;
     }
     TavikDisplay& display() { return *display_; }
     HeadlessWindow& window() { return *platform::headless::window_of(*display_); }

@@ -262,6 +262,21 @@ TEST_F(Dialog, AUserResizeIsUndone) {
     });
 }
 
+TEST_F(Dialog, AnEmptyLabelGivesABlankButton) {
+    int result = -2;
+    Session session([&] { result = tavik::dialog("Blank", nullptr, "", "OK"); });
+    ASSERT_TRUE(session.wait_open());
+    const Picture picture = picture_of(session.window());
+    const std::vector<ButtonBox> buttons = buttons_in(picture);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].width, 64);
+    for (int y = 2; y < buttons[0].height - 2; ++y) {
+        for (int x = 1; x < buttons[0].width - 2; ++x) ASSERT_EQ(picture.at(buttons[0].x + x, buttons[0].y + y), face);
+    }
+    EXPECT_TRUE(session.press_to_finish(enter));
+    EXPECT_EQ(result, 0);
+}
+
 TEST_F(Dialog, WithoutLabelsThrowsBeforeAnyWindowOpens) {
     EXPECT_TAVIK_THROW(tavik::dialog("t", "m", nullptr, "ignored"), TavikArgumentException,
                        "tavik::dialog() : No buttons have been defined. At least one is necessary");
