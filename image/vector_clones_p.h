@@ -1,9 +1,10 @@
-// TAVIK_VECTOR_CLONES: compiles a hot loop once per vector width and lets
-// the loader pick the widest the processor has.
+// Marks a loop function to be compiled for several vector widths, the widest
+// the processor has being chosen when the program starts.
 //
-// Under ThreadSanitizer it expands to nothing: the loader runs the picking
-// function before the sanitizer's run time is set up, and the instrumented
-// function then crashes every program at start.
+// The choice is made by a resolver that runs while the program is being
+// loaded, before ThreadSanitizer's runtime is ready; an instrumented resolver
+// crashes there. Under ThreadSanitizer the function is therefore built once,
+// for the default target.
 #pragma once
 
 #if defined(__SANITIZE_THREAD__)
