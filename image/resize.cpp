@@ -104,7 +104,9 @@ TAVIK_VECTOR_CLONES void interpolate_in_int32(
 
 void interpolate_block(unsigned char* out, const unsigned char* a, const unsigned char* b, size_t n,
                        const LinearAxis& steps, uint32_t i) {
-    if (steps.weight[i] == 0 || a == b) {
+    // Equal blocks blend to themselves wherever the integer form is exact;
+    // in the double form a tiny fraction can round the sum just below them.
+    if (steps.weight[i] == 0 || (a == b && steps.weight[i] > 0)) {
         std::memcpy(out, a, n);
     } else if (steps.weight[i] > 0) {
         interpolate_in_int32(out, a, b, n, steps.weight[i]);
