@@ -1,7 +1,10 @@
-// TAVIK_VECTOR_CLONES: compiles a hot loop for AVX-512, AVX2 and plain x86-64
-// and lets the loader pick one. ThreadSanitizer crashes in the resolver that
-// picks the clone, which runs before the sanitizer has started, so under it
-// there is only the plain version. Private to the library.
+// Marks a loop function to be compiled for several vector widths, the widest
+// the processor has being chosen when the program starts.
+//
+// The choice is made by a resolver that runs while the program is being
+// loaded, before ThreadSanitizer's runtime is ready; an instrumented resolver
+// crashes there. Under ThreadSanitizer the function is therefore built once,
+// for the default target.
 #pragma once
 
 #if defined(__SANITIZE_THREAD__)

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,7 +17,10 @@
 #endif
 
 #if TAVIK_SOAK_ASAN
-#include <sanitizer/allocator_interface.h>
+// Exported by the address sanitizer's run time of both g++ and clang; g++
+// ships no header that declares it. (Under the sanitizer mallinfo2 is not
+// intercepted and reports nothing.)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif

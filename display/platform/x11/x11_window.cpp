@@ -221,7 +221,10 @@ public:
         call([this, visible] {
             visible_ = visible;
             if (visible) {
+                const uint32_t above = XCB_STACK_MODE_ABOVE;
+                xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
                 xcb_map_window(c_, window_);
+                xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
             } else {
                 xcb_unmap_window(c_, window_);
             }
