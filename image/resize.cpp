@@ -10,6 +10,7 @@
 
 #include "image/image.h"
 #include "image/pixel_math_p.h"
+#include "image/vector_clones_p.h"
 
 namespace tavik_library {
 
@@ -93,7 +94,7 @@ void linear_rows(const Tavik<unsigned char>& source, Tavik<unsigned char>& targe
 }
 
 // out = the interpolation between blocks a and b at fraction index i.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void interpolate_in_int32(
+TAVIK_VECTOR_CLONES void interpolate_in_int32(
     unsigned char* __restrict out, const unsigned char* __restrict a, const unsigned char* __restrict b, size_t n,
     int32_t weight) {
     for (size_t j = 0; j < n; ++j) {
@@ -103,7 +104,9 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void interpolate_in
 
 void interpolate_block(unsigned char* out, const unsigned char* a, const unsigned char* b, size_t n,
                        const LinearAxis& steps, uint32_t i) {
-    if (steps.weight[i] == 0 || a == b) {
+    // Equal blocks blend to themselves wherever the integer form is exact;
+    // in the double form a tiny fraction can round the sum just below them.
+    if (steps.weight[i] == 0 || (a == b && steps.weight[i] > 0)) {
         std::memcpy(out, a, n);
     } else if (steps.weight[i] > 0) {
         interpolate_in_int32(out, a, b, n, steps.weight[i]);

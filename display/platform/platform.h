@@ -122,6 +122,8 @@ public:
     // Any thread: makes next_event() return false from now on.
     virtual void quit() = 0;
 
+    // Showing also puts the window in front of the others, as a window that
+    // is shown is activated.
     virtual void show(bool visible) = 0;
     // Outer rectangle on the screen.
     virtual Rect outer_rect() = 0;
