@@ -161,6 +161,18 @@ TEST(Resize, NearestMapsTargetColumnsToTruncatedSourceColumns) {
     EXPECT_EQ(values_of(up), values_of(reference_nearest(volume, 5, 3, 3, 2)));
 }
 
+TEST(Resize, NearestAndGridPositionsDoNotWrapIn32Bits) {
+    // 65535 x 70000 passes 2^32: a 32-bit product would pick wrong columns.
+    const Image source = scrambled(70000, 1, 1, 1);
+    const Image narrower = source.get_resize(65536, 1, 1, 1, 1);
+    const Image gridded = source.get_resize(65536, 1, 1, 1, 4);
+    Values nearest(65536), grid(65536, 0);
+    for (uint64_t x = 0; x < 65536; ++x) nearest[x] = source.data[x * 70000 / 65536];
+    for (uint64_t x = 0; x < 70000; ++x) grid[x * 65536 / 70000] = source.data[x];
+    EXPECT_EQ(values_of(narrower), nearest);
+    EXPECT_EQ(values_of(gridded), grid);
+}
+
 TEST(Resize, NearestMatchesThePlainFormulaOnOddSizes) {
     const Image source = scrambled(13, 7, 1, 3);
     const uint32_t sizes[][2] = {{29, 15}, {5, 3}, {13, 22}, {1, 1}, {31, 7}, {6, 13}};
