@@ -59,7 +59,10 @@ TavikDisplay& TavikDisplay::resize(int w, int h, bool redraw) {
         height = new_height;
     }
     if (is_fullscreen) {
-        move(static_cast<int>((screen_width() - width) / 2), static_cast<int>((screen_height() - height) / 2));
+        // Centred as the window thread places it: on a screen smaller than
+        // the buffer the window overhangs evenly instead of leaving it.
+        move((static_cast<int>(screen_width()) - static_cast<int>(width)) / 2,
+             (static_cast<int>(screen_height()) - static_cast<int>(height)) / 2);
     }
     if (redraw) paint();
     return *this;
@@ -92,7 +95,8 @@ TavikDisplay& TavikDisplay::update_window_position() {
         window_y = -1;
         return *this;
     }
-    const detail::FrameOffsets offsets = detail::frame_offsets();
+    // A full-screen window has no frame: its outer corner is the client's.
+    const detail::FrameOffsets offsets = is_fullscreen ? detail::FrameOffsets{} : detail::frame_offsets();
     const platform::Rect rect = window->outer_rect();
     window_x = rect.left + offsets.left;
     window_y = rect.top + offsets.top;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/value_range_p.h"
 #include "image/pixel_math_p.h"
+#include "image/stats.h"
 #include "report/exception.h"
 
 namespace tavik_library {
@@ -43,9 +43,9 @@ TavikDisplay& TavikDisplay::_render_image(const Tavik<unsigned char>& image) {
         }
     } else {
         if (norm_max < norm_min || normalization == 1) {
-            const detail::ValueRange range = detail::value_range(image);
-            norm_min = range.min;
-            norm_max = range.max;
+            const TavikStats stats(image, false);
+            norm_min = stats.min;
+            norm_max = stats.max;
         }
         const int32_t low = detail::low_8_bits(norm_min);
         const int32_t high = detail::low_8_bits(norm_max);

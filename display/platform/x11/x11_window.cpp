@@ -134,8 +134,16 @@ public:
         }
 
         // An invisible cursor, defined on the window while the cursor is hidden.
+        // A new pixmap's contents are undefined: clear it, or its one pixel
+        // may show.
         const xcb_pixmap_t pixmap = xcb_generate_id(c_);
         xcb_create_pixmap(c_, 1, pixmap, window_, 1, 1);
+        const xcb_gcontext_t clear = xcb_generate_id(c_);
+        const uint32_t zero = 0;
+        xcb_create_gc(c_, clear, pixmap, XCB_GC_FOREGROUND, &zero);
+        const xcb_rectangle_t all{0, 0, 1, 1};
+        xcb_poly_fill_rectangle(c_, pixmap, clear, 1, &all);
+        xcb_free_gc(c_, clear);
         invisible_cursor_ = xcb_generate_id(c_);
         xcb_create_cursor(c_, invisible_cursor_, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
         xcb_free_pixmap(c_, pixmap);
@@ -202,10 +210,13 @@ public:
         }
     }
 
-    void drop_pending(EventKind kind) override {
+    void drop_pending(Event& event) override {
         read_events();
+        const EventKind kind = event.kind;
         for (auto it = pending_.begin(); it != pending_.end();) {
-            it = !it->request && it->event.kind == kind ? pending_.erase(it) : it + 1;
+            const bool dropped = !it->request && it->event.kind == kind;
+            if (dropped) event = it->event;
+            it = dropped ? pending_.erase(it) : it + 1;
         }
     }
 
@@ -221,7 +232,10 @@ public:
         call([this, visible] {
             visible_ = visible;
             if (visible) {
+                const uint32_t above = XCB_STACK_MODE_ABOVE;
+                xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
                 xcb_map_window(c_, window_);
+                xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
             } else {
                 xcb_unmap_window(c_, window_);
             }
