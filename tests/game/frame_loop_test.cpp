@@ -247,6 +247,22 @@ TEST_F(GameLoop, AnyKeyStartsAGameAndQEndsIt) {
     EXPECT_EQ(finish(), 0);
 }
 
+TEST_F(GameLoop, ATapWhosePressAndReleaseArriveTogetherStartsAGame) {
+    start();
+    ASSERT_TRUE(pause_screen_shows(state));
+    {
+        // The window thread handles both before the loop looks at the button.
+        headless::Burst burst(*window);
+        window->press_button(headless::left);
+        window->release_button(headless::left);
+    }
+    ASSERT_TRUE(gate.wait_paced(1)) << "the tap was lost";
+    EXPECT_GT(state.brick_count, 0u);
+    window->close();
+    gate.run_free();
+    EXPECT_EQ(finish(), 0);
+}
+
 TEST_F(GameLoop, ClosingTheWindowEndsTheLoop) {
     start();
     ASSERT_TRUE(pause_screen_shows(state));
