@@ -131,6 +131,14 @@ public:
             const uint32_t motif[5] = {2, 0, 0, 0, 0};
             const xcb_atom_t motif_hints = intern(c_, "_MOTIF_WM_HINTS");
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, motif_hints, motif_hints, 32, 5, motif);
+            // One that covers the screen asks a window manager, where one
+            // runs, to keep panels and docks off it.
+            if (spec.x == 0 && spec.y == 0 && spec.outer_width == screen_->width_in_pixels &&
+                spec.outer_height == screen_->height_in_pixels) {
+                const xcb_atom_t fullscreen = intern(c_, "_NET_WM_STATE_FULLSCREEN");
+                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, intern(c_, "_NET_WM_STATE"), XCB_ATOM_ATOM,
+                                    32, 1, &fullscreen);
+            }
         }
 
         // An invisible cursor, defined on the window while the cursor is hidden.

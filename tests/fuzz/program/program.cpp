@@ -971,13 +971,13 @@ private:
 #endif
 
 #if TAVIK_FUZZ_WITH_PLASMA
-    // Displacements far beyond the value range make the centre's redraws
-    // unbounded, so the program keeps scale and offset within reach of it.
+    // Scales and offsets of the order of the value range mostly, any value
+    // sometimes (far beyond the range every centre is clamped).
     void plasma(Image& image) {
         const int32_t x0 = in_.coordinate(), y0 = in_.coordinate(), x1 = in_.coordinate(), y1 = in_.coordinate();
         const float opacity = in_.real();
-        const double scale = (int(in_.pick(17)) - 8) / 4.0;
-        const double offset = (int(in_.pick(65)) - 32) / 2.0;
+        const double scale = in_.flag() ? (int(in_.pick(17)) - 8) / 4.0 : in_.real64();
+        const double offset = in_.flag() ? (int(in_.pick(65)) - 32) / 2.0 : in_.real64();
         attempt("draw_plasma", false, [&] { image.draw_plasma(x0, y0, x1, y1, opacity, scale, offset); });
     }
 #endif
