@@ -14,6 +14,7 @@
 
 #include "image/image.h"
 #include "image/pixel_math_p.h"
+#include "image/vector_clones_p.h"
 #include "report/exception.h"
 
 namespace tavik_library {
@@ -132,37 +133,17 @@ inline __attribute__((always_inline)) void filter_lines(const Coefficients& k, u
     store_row<B>(sums(0), row(0));
 }
 
-using BlockFilter = void (*)(const Coefficients&, uint8_t*, size_t, uint32_t, double*);
-
-template <uint32_t B>
-void filter_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
-    filter_lines<B>(k, lines, stride, n, causal);
+// Built for several vector widths: the same operations in the same order,
+// and no fused multiply-adds, so every width gives the same results.
+TAVIK_VECTOR_CLONES
+void filter_row_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+    filter_lines<row_block>(k, lines, stride, n, causal);
 }
 
-// On x86-64 the block filters are also built for AVX2 and chosen at run time
-// where the processor has it: the same operations in the same order, four
-// doubles at a time, without fused multiply-adds, so results do not change.
-#if defined(__x86_64__) && defined(__GNUC__)
-template <uint32_t B>
-__attribute__((target("avx2"))) void filter_block_avx2(const Coefficients& k, uint8_t* lines, size_t stride,
-                                                        uint32_t n, double* causal) {
-    filter_lines<B>(k, lines, stride, n, causal);
+TAVIK_VECTOR_CLONES
+void filter_column_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+    filter_lines<column_block>(k, lines, stride, n, causal);
 }
-
-template <uint32_t B>
-BlockFilter block_filter() {
-    static const bool has_avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has_avx2 ? filter_block_avx2<B> : filter_block<B>;
-}
-#else
-template <uint32_t B>
-BlockFilter block_filter() {
-    return filter_block<B>;
-}
-#endif
 
 // The lines of one axis, handed to the block filters: lines that already lie
 // side by side in memory are filtered in place, rows are transposed into a
@@ -170,8 +151,7 @@ BlockFilter block_filter() {
 class LineFilter {
 public:
     LineFilter(const Coefficients& k, uint32_t n)
-        : k_(k), n_(n), filter_rows_(block_filter<row_block>()), filter_columns_(block_filter<column_block>()),
-          causal_(size_t{n} * std::max(row_block, column_block)),
+        : k_(k), n_(n), causal_(size_t{n} * std::max(row_block, column_block)),
           tile_(size_t{n} * std::max(row_block, column_block)) {}
 
     // `count` lines side by side starting at `lines`: element i of line j at
@@ -179,7 +159,7 @@ public:
     void side_by_side(uint8_t* lines, size_t stride, size_t count) {
         constexpr uint32_t B = column_block;
         size_t j = 0;
-        for (; j + B <= count; j += B) filter_columns_(k_, lines + j, stride, n_, causal_.data());
+        for (; j + B <= count; j += B) filter_column_block(k_, lines + j, stride, n_, causal_.data());
         if (j < count) {
             const size_t rest = count - j;
             uint8_t* const tile = tile_.data();
@@ -187,7 +167,7 @@ public:
                 std::memcpy(tile + size_t{i} * B, lines + j + i * stride, rest);
                 std::memset(tile + size_t{i} * B + rest, 0, B - rest);
             }
-            filter_columns_(k_, tile, B, n_, causal_.data());
+            filter_column_block(k_, tile, B, n_, causal_.data());
             for (uint32_t i = 0; i < n_; ++i) std::memcpy(lines + j + i * stride, tile + size_t{i} * B, rest);
         }
     }
@@ -204,7 +184,7 @@ public:
                 const uint8_t* const line = source + size_t{j} * n_;
                 for (uint32_t i = 0; i < n_; ++i) tile[size_t{i} * B + j] = line[i];
             }
-            filter_rows_(k_, tile, B, n_, causal_.data());
+            filter_row_block(k_, tile, B, n_, causal_.data());
             for (uint32_t j = 0; j < in_block; ++j) {
                 uint8_t* const line = source + size_t{j} * n_;
                 for (uint32_t i = 0; i < n_; ++i) line[i] = tile[size_t{i} * B + j];
@@ -215,7 +195,6 @@ public:
 private:
     const Coefficients& k_;
     const uint32_t n_;
-    const BlockFilter filter_rows_, filter_columns_;
     std::vector<double> causal_;
     std::vector<uint8_t> tile_;
 };
