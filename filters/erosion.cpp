@@ -72,10 +72,11 @@ void fold_row(unsigned char* out, const unsigned char* source, int64_t width) {
 // that read it: it is computed once and kept in a small cache of recent rows.
 class RowMinimums {
 public:
-    // `slots` 0 leaves the cache unused.
-    RowMinimums(uint32_t slots, uint32_t width)
-        : width_(width), slots_(slots == 0 ? 0 : std::bit_ceil(slots)), keys_(slots_, SIZE_MAX),
-          rows_(size_t{slots_} * width) {}
+    // Twice the mask's height in slots keeps every row one output row reads
+    // for a mask of one slice; `used` false allocates nothing.
+    RowMinimums(bool used, uint32_t mask_height, uint32_t width)
+        : width_(width), slots_(used ? std::bit_ceil(uint32_t(std::min<uint64_t>(2 * uint64_t{mask_height}, 256))) : 0),
+          keys_(slots_, SIZE_MAX), rows_(size_t{slots_} * width) {}
 
     const unsigned char* of(size_t source_row, const unsigned char* source, const std::vector<int64_t>& dx) {
         const size_t slot = source_row & (slots_ - 1);
@@ -128,7 +129,7 @@ Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char
     Tavik result(width, height, depth, channels);
     const bool same_columns_in_every_row =
         std::all_of(offsets.begin(), offsets.end(), [&](const RowOffsets& o) { return o.dx == offsets[0].dx; });
-    RowMinimums minimums(same_columns_in_every_row ? uint32_t(2 * mask.height) : 0, width);
+    RowMinimums minimums(same_columns_in_every_row, mask.height, width);
     const size_t row_count = size_t{height} * depth * channels;
     for (size_t row = 0; row < row_count; ++row) {
         const int64_t y = int64_t(row % height);
