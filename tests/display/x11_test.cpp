@@ -177,11 +177,10 @@ TEST_F(X11Display, LostServerIsAClose) {
 }
 
 TEST_F(X11Display, NoServerGivesTheMessageAndLeavesNothingOpen) {
-    std::string gone;
-    {
-        XServer server;
-        gone = server.name();
-    }
+    // Servers started with -displayfd take the lowest free numbers, so one this
+    // high is free (a server just stopped may see its number taken again by
+    // another test's server at once).
+    const std::string gone = ":59999";
     struct Case {
         const char* display;
         std::string tried;
