@@ -174,9 +174,13 @@ bool HeadlessWindow::next_event(Event& event) {
     return true;
 }
 
-void HeadlessWindow::drop_pending(EventKind kind) {
+void HeadlessWindow::drop_pending(Event& event) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto before = queue_.size();
+    const EventKind kind = event.kind;
+    for (const Event& pending : queue_) {
+        if (pending.kind == kind) event = pending;
+    }
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
                                 [kind](const Event& e) { return e.kind == kind; }),
                  queue_.end());

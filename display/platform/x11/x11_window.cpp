@@ -218,10 +218,13 @@ public:
         }
     }
 
-    void drop_pending(EventKind kind) override {
+    void drop_pending(Event& event) override {
         read_events();
+        const EventKind kind = event.kind;
         for (auto it = pending_.begin(); it != pending_.end();) {
-            it = !it->request && it->event.kind == kind ? pending_.erase(it) : it + 1;
+            const bool dropped = !it->request && it->event.kind == kind;
+            if (dropped) event = it->event;
+            it = dropped ? pending_.erase(it) : it + 1;
         }
     }
 
