@@ -62,7 +62,9 @@ constexpr uint32_t column_block = 32;
 // On x86-64 the block kernel is also built for AVX2 and picked at run time
 // where the processor has it: the same operations in the same order, four
 // doubles at a time (without fused multiply-adds, so results do not change).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under ThreadSanitizer, whose runtime is not ready yet when the clone
+// resolver runs at load time (see image/vector_clones_p.h).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define TAVIK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define TAVIK_VECTOR_CLONES
