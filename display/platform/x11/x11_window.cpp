@@ -307,7 +307,10 @@ public:
     }
 
     void send_set_cursor() override {
-        call([this] { pending_.push_back({Event{EventKind::set_cursor}, nullptr}); }, false);
+        // Without a running window thread nobody would ever take the event.
+        call([this] {
+            if (std::this_thread::get_id() == owner_) pending_.push_back({Event{EventKind::set_cursor}, nullptr});
+        }, false);
     }
 
     void present(const uint32_t* pixels, uint32_t width, uint32_t height) override {
