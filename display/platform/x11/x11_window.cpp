@@ -220,11 +220,9 @@ public:
 
     void drop_pending(Event& event) override {
         read_events();
-        const EventKind kind = event.kind;
-        for (auto it = pending_.begin(); it != pending_.end();) {
-            const bool dropped = !it->request && it->event.kind == kind;
-            if (dropped) event = it->event;
-            it = dropped ? pending_.erase(it) : it + 1;
+        while (!pending_.empty() && !pending_.front().request && pending_.front().event.kind == event.kind) {
+            event = pending_.front().event;
+            pending_.pop_front();
         }
     }
 
