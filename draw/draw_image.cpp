@@ -7,6 +7,7 @@
 #include "draw/blend_p.h"
 #include "image/image.h"
 #include "image/pixel_math_p.h"
+#include "image/vector_clones_p.h"
 #include "report/exception.h"
 
 namespace tavik_library {
@@ -82,7 +83,7 @@ namespace {
 // Within the range of fits_in_int32() the plain conversion equals
 // low_8_bits and lets the loop run on vectors; wider vectors where the
 // processor has them.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void blend_bytes_in_int32(
+TAVIK_VECTOR_CLONES void blend_bytes_in_int32(
     uint8_t* __restrict target, const uint8_t* __restrict sprite, size_t n, double sprite_weight,
     double target_weight) {
     for (size_t i = 0; i < n; ++i) {

@@ -10,6 +10,7 @@
 
 #include "image/image.h"
 #include "image/pixel_math_p.h"
+#include "image/vector_clones_p.h"
 
 namespace tavik_library {
 
@@ -93,7 +94,7 @@ void linear_rows(const Tavik<unsigned char>& source, Tavik<unsigned char>& targe
 }
 
 // out = the interpolation between blocks a and b at fraction index i.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void interpolate_in_int32(
+TAVIK_VECTOR_CLONES void interpolate_in_int32(
     unsigned char* __restrict out, const unsigned char* __restrict a, const unsigned char* __restrict b, size_t n,
     int32_t weight) {
     for (size_t j = 0; j < n; ++j) {

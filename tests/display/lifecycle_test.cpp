@@ -99,13 +99,15 @@ TEST_F(Lifecycle, AssignMasksItsLevelsAndStartsFresh) {
     EXPECT_EQ(display.key, 27u);
 
     // A second assign replaces the window and may pass the display's own title.
-    headless::HeadlessWindow* first = &window(display);
+    // The new window may sit where the old one was freed, so it is told
+    // apart by the size it was created with.
     const uint32_t windows = headless::window_count();
     display.assign(3, 2, display.title, 0, 3);
     EXPECT_STREQ(display.title, "a");
     EXPECT_EQ(window(display).caption(), "a");
     EXPECT_EQ(headless::window_count(), windows);
-    EXPECT_NE(&window(display), first);
+    EXPECT_EQ(window(display).client_width(), 3u);
+    EXPECT_EQ(window(display).client_height(), 2u);
     EXPECT_EQ(display.key, 0u);
     EXPECT_EQ(display.width, 3u);
 
