@@ -6,9 +6,9 @@
 #include <string>
 
 #include "display/frame_offsets_p.h"
-#include "display/value_range_p.h"
 #include "display/wakeup_p.h"
 #include "image/pixel_math_p.h"
+#include "image/stats.h"
 #include "report/exception.h"
 
 namespace tavik_library {
@@ -34,9 +34,9 @@ TavikDisplay::TavikDisplay(const Tavik<unsigned char>& image, const char* title,
     open(shown.width, shown.height, title, normalization, events, is_fullscreen, is_closed,
          "TavikDisplay::TavikDisplay()");
     if (this->normalization == 2) {
-        const detail::ValueRange range = detail::value_range(shown);
-        norm_min = range.min;
-        norm_max = range.max;
+        const TavikStats stats(shown, false);
+        norm_min = stats.min;
+        norm_max = stats.max;
     }
     _render_image(shown);
     paint();

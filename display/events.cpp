@@ -23,7 +23,7 @@ void TavikDisplay::shift_history(std::atomic<uint32_t>* history) {
     for (int i = 255; i > 0; --i) history[i] = history[i - 1].load();
 }
 
-void TavikDisplay::handle_event(const platform::Event& event) {
+void TavikDisplay::handle_event(const platform::Event& received) {
     // The lowest `events` level at which each kind is recorded.
     static constexpr uint32_t level[] = {
         1,  // move
@@ -38,7 +38,10 @@ void TavikDisplay::handle_event(const platform::Event& event) {
         2,  // wheel
         3,  // set_cursor
     };
-    if (events < level[static_cast<uint32_t>(event.kind)]) return;
+    if (events < level[static_cast<uint32_t>(received.kind)]) return;
+    // Sizes, keys and motions are coalesced: drop_pending() leaves the values
+    // of the newest event of the burst here, so the state ends as the user left it.
+    platform::Event event = received;
 
     switch (event.kind) {
     case EventKind::move: {
@@ -55,7 +58,7 @@ void TavikDisplay::handle_event(const platform::Event& event) {
         break;
     }
     case EventKind::size: {
-        window->drop_pending(EventKind::size);
+        window->drop_pending(event);
         const uint32_t w = static_cast<uint16_t>(event.width);
         const uint32_t h = static_cast<uint16_t>(event.height);
         std::lock_guard<std::mutex> lock(mutex);
@@ -89,19 +92,19 @@ void TavikDisplay::handle_event(const platform::Event& event) {
         signal();
         break;
     case EventKind::key_down:
-        window->drop_pending(EventKind::key_down);
+        window->drop_pending(event);
         shift_history(key_history);
         key = event.code;
         signal();
         break;
     case EventKind::key_up:
-        window->drop_pending(EventKind::key_up);
+        window->drop_pending(event);
         shift_history(key_history);
         key = 0;
         signal();
         break;
     case EventKind::mouse_move: {
-        window->drop_pending(EventKind::mouse_move);
+        window->drop_pending(event);
         const uint32_t x = static_cast<uint16_t>(event.x);
         const uint32_t y = static_cast<uint16_t>(event.y);
         uint32_t buffer_width, buffer_height;

@@ -80,6 +80,38 @@ namespace detail {
 
 namespace {
 
+// The weights as integers over 2^shift, split into a high and a low part,
+// when they have that form with at most 30 bits each.
+bool fixed_point_weights(const BlendWeights& weights, ByteRowBlender::FixedPoint& fixed) {
+    if (!(weights.sprite >= 0 && weights.target >= 0)) return false;
+    constexpr int part_bits = 15;
+    for (int shift = 0; shift <= 2 * part_bits; ++shift) {
+        const double sprite = std::ldexp(double{weights.sprite}, shift);
+        const double target = std::ldexp(double{weights.target}, shift);
+        if (sprite != std::floor(sprite) || target != std::floor(target)) continue;
+        const int low_bits = std::min(shift, part_bits);
+        const int64_t s = int64_t(sprite), t = int64_t(target), low_mask = (int64_t{1} << low_bits) - 1;
+        fixed = {int32_t(s >> low_bits), int32_t(t >> low_bits), int32_t(s & low_mask), int32_t(t & low_mask),
+                 low_bits, shift - low_bits};
+        return (s >> low_bits) < (1 << part_bits) && (t >> low_bits) < (1 << part_bits);
+    }
+    return false;
+}
+
+// With weights S / 2^k and T / 2^k the blend is (S s + T t) / 2^k, exact in
+// double (below 2^40), so its truncation is floor((S s + T t) / 2^k). With
+// S = H 2^j + L that is (H s + H' t + ((L s + L' t) >> j)) >> (k - j), all in
+// 32-bit integers, which the loop runs on vectors.
+TAVIK_VECTOR_CLONES void blend_bytes_fixed_point(
+    uint8_t* __restrict target, const uint8_t* __restrict sprite, size_t n, ByteRowBlender::FixedPoint w) {
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t s = sprite[i], t = target[i];
+        const int32_t high = w.sprite_high * s + w.target_high * t;
+        const int32_t low = w.sprite_low * s + w.target_low * t;
+        target[i] = static_cast<uint8_t>((high + (low >> w.low_bits)) >> w.high_shift);
+    }
+}
+
 // Within the range of fits_in_int32() the plain conversion equals
 // low_8_bits and lets the loop run on vectors; wider vectors where the
 // processor has them.
@@ -93,9 +125,26 @@ TAVIK_VECTOR_CLONES void blend_bytes_in_int32(
 
 }  // namespace
 
-void blend_bytes(uint8_t* target, const uint8_t* sprite, size_t n, const BlendWeights& weights) {
-    if (weights.fits_in_int32()) return blend_bytes_in_int32(target, sprite, n, weights.sprite, weights.target);
-    for (size_t i = 0; i < n; ++i) target[i] = weights.blend(sprite[i], target[i]);
+ByteRowBlender::ByteRowBlender(const BlendWeights& weights) : weights_(weights) {
+    if (fixed_point_weights(weights, fixed_)) {
+        form_ = Form::fixed_point;
+    } else if (weights.fits_in_int32()) {
+        form_ = Form::double_in_int32;
+    } else {
+        form_ = Form::double_any;
+    }
+}
+
+void ByteRowBlender::blend(uint8_t* target, const uint8_t* sprite, size_t n) const {
+    switch (form_) {
+        case Form::fixed_point:
+            return blend_bytes_fixed_point(target, sprite, n, fixed_);
+        case Form::double_in_int32:
+            return blend_bytes_in_int32(target, sprite, n, weights_.sprite, weights_.target);
+        case Form::double_any:
+            for (size_t i = 0; i < n; ++i) target[i] = weights_.blend(sprite[i], target[i]);
+            return;
+    }
 }
 
 }  // namespace detail
@@ -121,10 +170,10 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<unsigned char
                  });
         return *this;
     }
-    const detail::BlendWeights weights(opacity);
+    const detail::ByteRowBlender blender{detail::BlendWeights(opacity)};
     walk_box(*this, sprite, box,
              [&](unsigned char* target_row, const unsigned char* sprite_row, uint32_t length) {
-                 detail::blend_bytes(target_row, sprite_row, length, weights);
+                 blender.blend(target_row, sprite_row, length);
              });
     return *this;
 }

@@ -80,21 +80,26 @@ Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foregro
     }
 
     Tavik<T> letter;
-    int x = x0, y = y0;
+    // The pen moves in 64 bits: past the largest int it is outside every image.
+    int64_t x = x0, y = y0;
     for (const unsigned char* c = codes; *c != 0; ++c) {
         if (*c == tab) {
-            x += 4 * int(space.width);
+            x += 4 * int64_t{space.width};
             continue;
         }
         if (*c == newline) {
             x = x0;
-            y += int(space.height);
+            y += space.height;
             continue;
         }
         if (*c >= font.size) continue;
         letter = font.data[*c];
         // A glyph without pixels has nothing to draw and no width to advance.
         if (letter.is_empty()) continue;
+        if (x > INT32_MAX || y > INT32_MAX) {
+            x += letter.width;
+            continue;
+        }
         const Tavik<T>& mask = *c + 256u < font.size ? font.data[*c + 256] : font.data[*c];
         const uint32_t shared_channels = std::min(letter.channels, channels);
         const uint32_t plane = letter.width * letter.height;
@@ -113,13 +118,13 @@ Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foregro
                 if (inked(mask, p % letter.width, p / letter.width)) continue;
                 for (uint32_t k = 0; k < shared_channels; ++k) letter.data[p + k * plane * letter.depth] = background_color[k];
             }
-            draw_image(letter, x, y, 0, 0, opacity);
+            draw_image(letter, int(x), int(y), 0, 0, opacity);
         } else if (font.size >= 512) {
-            draw_image(letter, font.data[*c + 256], x, y, 0, 0, opacity);
+            draw_image(letter, font.data[*c + 256], int(x), int(y), 0, 0, opacity);
         } else {
-            draw_image(letter, x, y, 0, 0, opacity);
+            draw_image(letter, int(x), int(y), 0, 0, opacity);
         }
-        x += int(letter.width);
+        x += letter.width;
     }
     return *this;
 }

@@ -36,7 +36,10 @@ Tavik<unsigned char> Tavik<unsigned char>::get_crop(int x0, int y0, int z0, int 
         throw TavikInstanceException("Tavik<%s>::get_crop() : Instance image (%u,%u,%u,%u,%p) is empty.",
                                      type_name(), width, height, depth, channels, static_cast<void*>(data));
     }
-    if (x1 < x0 || y1 < y0 || z1 < z0 || c1 < c0) {
+    // An end one before its start is an extent of 0 and gives an empty crop;
+    // further before, the extent would be negative and is refused.
+    auto reversed = [](int start, int end) { return int64_t{end} < int64_t{start} - 1; };
+    if (reversed(x0, x1) || reversed(y0, y1) || reversed(z0, z1) || reversed(c0, c1)) {
         throw TavikArgumentException(
             "Tavik<%s>::get_crop() : Invalid box (%d,%d,%d,%d)->(%d,%d,%d,%d), an end lies before its start.",
             type_name(), x0, y0, z0, c0, x1, y1, z1, c1);
@@ -44,6 +47,7 @@ Tavik<unsigned char> Tavik<unsigned char>::get_crop(int x0, int y0, int z0, int 
     const uint32_t crop_width = crop_extent(x0, x1), crop_height = crop_extent(y0, y1);
     const uint32_t crop_depth = crop_extent(z0, z1), crop_channels = crop_extent(c0, c1);
     Tavik crop(crop_width, crop_height, crop_depth, crop_channels);
+    if (crop.is_empty()) return crop;
 
     // Along x a row splits into a part before the image, a part inside it and
     // a part after it; the inside part is one block copy.

@@ -2,6 +2,7 @@
 #include "image/image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -31,6 +32,11 @@ Tavik<T>::Tavik(uint32_t width, uint32_t height, uint32_t depth, uint32_t channe
 template <typename T>
 Tavik<T>::Tavik(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels, const T& value)
     : Tavik(width, height, depth, channels) {
+    // A zero value is a byte fill of zeros, so a floating -0.0 is stored as +0.0.
+    if (value == T(0)) {
+        if (!is_empty()) std::memset(static_cast<void*>(data), 0, sizeof(T) * size());
+        return;
+    }
     fill(value);
 }
 
@@ -99,6 +105,19 @@ void Tavik<T>::release() {
 }
 
 template <typename T>
+void Tavik<T>::replace_buffer(const T* values, uint32_t width, uint32_t height, uint32_t depth, uint32_t channels) {
+    const uint32_t count = checked_element_count<T>(width, height, depth, channels);
+    T* buffer = new T[count];
+    std::memcpy(buffer, values, sizeof(T) * count);
+    release();
+    this->width = width;
+    this->height = height;
+    this->depth = depth;
+    this->channels = channels;
+    data = buffer;
+}
+
+template <typename T>
 Tavik<T>& Tavik<T>::assign() {
     release();
     return *this;
@@ -139,6 +158,11 @@ Tavik<T>& Tavik<T>::assign(uint32_t width, uint32_t height, uint32_t depth, uint
 template <typename T>
 Tavik<T>& Tavik<T>::assign(const T* values, uint32_t width, uint32_t height, uint32_t depth,
                            uint32_t channels) {
+    const uint32_t count = checked_element_count<T>(width, height, depth, channels);
+    if (!shared && values != nullptr && count != 0 && count != size()) {
+        replace_buffer(values, width, height, depth, channels);  // `values` may lie in the old buffer
+        return *this;
+    }
     assign(width, height, depth, channels);
     if (values == nullptr || is_empty()) return assign();
     std::memmove(data, values, sizeof(T) * size());
@@ -150,25 +174,30 @@ Tavik<T>& Tavik<T>::assign(T* pointer, uint32_t width, uint32_t height, uint32_t
                            bool shared) {
     const uint32_t count = checked_element_count<T>(width, height, depth, channels);
     if (pointer == nullptr || count == 0) return assign();
-    T* buffer = pointer;
     if (!shared) {
-        // Copy before the old buffer goes, so a pointer into it stays readable.
-        buffer = new T[count];
-        std::memcpy(buffer, pointer, sizeof(T) * count);
+        // Copied before the old buffer goes, so a pointer into it stays readable.
+        replace_buffer(pointer, width, height, depth, channels);
+        return *this;
     }
     release();
     this->width = width;
     this->height = height;
     this->depth = depth;
     this->channels = channels;
-    this->shared = shared;
-    data = buffer;
+    this->shared = true;
+    data = pointer;
     return *this;
 }
 
 template <typename T>
 Tavik<T>& Tavik<T>::operator=(const Tavik& other) {
     if (this == &other) return *this;
+    if (!shared && !other.is_empty() && other.size() != size()) {
+        // The new buffer is filled before the old one goes: `other` may be a
+        // view into it, as in image = image.get_shared_channel(1).
+        replace_buffer(other.data, other.width, other.height, other.depth, other.channels);
+        return *this;
+    }
     assign(other.width, other.height, other.depth, other.channels);
     if (!other.is_empty()) std::memmove(data, other.data, sizeof(T) * other.size());
     return *this;
@@ -251,11 +280,34 @@ Tavik<float> Tavik<T>::operator/(float divisor) const {
     return quotient;
 }
 
+namespace {
+
+// The low 8 bits of the exact difference a - f, truncated toward zero. A
+// double cannot always hold a - f itself (f = 1e-30 or 1e30 would round it
+// across an integer), so f is taken apart into its integer part and its
+// fraction, both exact.
+uint8_t truncated_difference(double a, float f) {
+    if (!std::isfinite(f)) return 0;
+    const float whole = std::trunc(f);
+    const float fraction = f - whole;
+    // An integer difference: its low 8 bits depend on f modulo 256 only,
+    // which also keeps a huge f exact.
+    if (fraction == 0) return detail::low_8_bits(a - std::fmod(double(whole), 256.0));
+    // Here |f| < 2^23, so a - whole is an exact integer d. The fraction puts
+    // the difference strictly between two integers, and truncation keeps the
+    // one nearer zero.
+    const double d = a - double(whole);
+    if (fraction > 0) return detail::low_8_bits(d > 0 ? d - 1 : d);
+    return detail::low_8_bits(d < 0 ? d + 1 : d);
+}
+
+}  // namespace
+
 template <typename T>
 Tavik<T>& Tavik<T>::operator-=(const Tavik<float>& other) {
     const uint32_t count = std::min(size(), other.size());
     for (uint32_t i = 0; i < count; ++i) {
-        data[i] = static_cast<T>(detail::low_8_bits(static_cast<double>(data[i]) - other.data[i]));
+        data[i] = static_cast<T>(truncated_difference(static_cast<double>(data[i]), other.data[i]));
     }
     return *this;
 }

@@ -175,6 +175,9 @@ private:
     template <typename U> friend class Tavik;
     // Frees an owned buffer and leaves the image empty.
     void release();
+    // Becomes an owning image holding a copy of `values`, copied before the
+    // old buffer is freed so that `values` may point into it.
+    void replace_buffer(const T* values, uint32_t width, uint32_t height, uint32_t depth, uint32_t channels);
 };
 
 }  // namespace tavik_library

@@ -54,8 +54,13 @@ TavikStats::TavikStats(const Tavik<unsigned char>& image, bool compute_variance)
     }
     const unsigned char* values = image.data;
     const uint32_t count = image.size();
-    const auto [low, high] = std::minmax_element(values, values + count);
-    const unsigned char smallest = *low, largest = *high;
+    // The extreme values first, in one pass the compiler can vectorise; their
+    // positions are then found by the tie rule.
+    unsigned char smallest = 255, largest = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        smallest = std::min(smallest, values[i]);
+        largest = std::max(largest, values[i]);
+    }
 
     min = smallest;
     max = largest;

@@ -103,12 +103,15 @@ Buttons make_buttons(const char* const (&labels)[max_buttons]) {
         Image& label = buttons.normal.data[i];
         // Signed, so a label larger than the button stays centred and is clipped on both sides.
         const int x = (w - static_cast<int>(label.width)) / 2, y = (h - static_cast<int>(label.height)) / 2;
-        Image image = pressed;
-        buttons.pressed.insert(image.draw_image(label, x + 1, y + 1), buttons.pressed.size);
-        image = focused;
-        buttons.focused.insert(image.draw_image(label, x, y), buttons.focused.size);
-        image = normal;
-        label = image.draw_image(label, x, y);
+        // An empty label ("") has no pixels to draw and makes a blank button.
+        auto with_label = [&](const Image& button_face, int dx) {
+            Image image = button_face;
+            if (!label.is_empty()) image.draw_image(label, x + dx, y + dx);
+            return image;
+        };
+        buttons.pressed.insert(with_label(pressed, 1), buttons.pressed.size);
+        buttons.focused.insert(with_label(focused, 0), buttons.focused.size);
+        label = with_label(normal, 0);
     }
     return buttons;
 }

@@ -2,7 +2,9 @@
 # Installs the Debian packages that a purpose needs, only those missing.
 #   tools/install-deps.sh build   to build the library and play the game
 #   tools/install-deps.sh test    also what the tests and benchmarks need
-# Package lists: tools/deps/build/*.txt and tools/deps/test/*.txt, one or more
+#   tools/install-deps.sh tools   to build the library and the developer tools in tools/
+# Package lists: tools/deps/build/*.txt, tools/deps/test/*.txt and
+# tools/deps/tools/*.txt, one or more
 # names a line, '#' starts a comment.
 set -euo pipefail
 
@@ -11,6 +13,8 @@ deps=$(cd "$(dirname "$0")" && pwd)/deps
 lists=("$deps"/build/*.txt)
 if [ "$purpose" = test ]; then
     lists+=("$deps"/test/*.txt)
+elif [ "$purpose" = tools ]; then
+    lists+=("$deps"/tools/*.txt)
 fi
 
 packages=$(sed -e 's/#.*//' "${lists[@]}" | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)

@@ -116,11 +116,14 @@ public:
     // Window thread: waits for the next event; false when the loop must end
     // (quit() was called or the window system is gone).
     virtual bool next_event(Event& event) = 0;
-    // Window thread: drops every pending event of one kind, unseen.
-    virtual void drop_pending(EventKind kind) = 0;
+    // Window thread: drops every pending event of the kind of `event`, which
+    // then holds the values of the newest one dropped (unchanged if none was).
+    virtual void drop_pending(Event& event) = 0;
     // Any thread: makes next_event() return false from now on.
     virtual void quit() = 0;
 
+    // Showing also puts the window in front of the others, as a window that
+    // is shown is activated.
     virtual void show(bool visible) = 0;
     // Outer rectangle on the screen.
     virtual Rect outer_rect() = 0;

@@ -111,7 +111,7 @@ TEST_F(Events, ButtonAndKeyHistoriesShiftNewestFirst) {
     for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(display.key_history[i], 300 - i) << "entry " << i;
 }
 
-TEST_F(Events, BurstsAreRecordedOnceWithTheirFirstValues) {
+TEST_F(Events, BurstsAreRecordedOnceWithTheirNewestValues) {
     TavikDisplay display;
     display.assign(20, 10, "t", 0, 3);
     headless::HeadlessWindow& w = window(display);
@@ -128,18 +128,18 @@ TEST_F(Events, BurstsAreRecordedOnceWithTheirFirstValues) {
         w.click(headless::left);
     }
     EXPECT_EQ(display.mouse_x, -1);  // the size came after the pointer
-    EXPECT_EQ(display.key, 65u);
+    EXPECT_EQ(display.key, 67u);
     EXPECT_EQ(display.key_history[1], 0u);
-    EXPECT_EQ(display.window_width, 40u);
-    EXPECT_EQ(display.window_height, 30u);
+    EXPECT_EQ(display.window_width, 50u);
+    EXPECT_EQ(display.window_height, 60u);
     EXPECT_EQ(history(display.button_history, 5), (std::vector<uint32_t>{0, 1, 0, 1, 0}));
     {
         headless::Burst burst(w);
         w.move_pointer(5, 6);
         w.move_pointer(7, 8);
     }
-    EXPECT_EQ(display.mouse_x, 5);
-    EXPECT_EQ(display.mouse_y, 6);
+    EXPECT_EQ(display.mouse_x, 7);
+    EXPECT_EQ(display.mouse_y, 8);
 }
 
 TEST_F(Events, PointerOutsideTheBufferIsMinusOne) {

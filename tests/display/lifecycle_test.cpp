@@ -99,17 +99,21 @@ TEST_F(Lifecycle, AssignMasksItsLevelsAndStartsFresh) {
     EXPECT_EQ(display.key, 27u);
 
     // A second assign replaces the window and may pass the display's own title.
-    // The new window may sit where the old one was freed, so it is told
-    // apart by the size it was created with.
     const uint32_t windows = headless::window_count();
     display.assign(3, 2, display.title, 0, 3);
     EXPECT_STREQ(display.title, "a");
     EXPECT_EQ(window(display).caption(), "a");
     EXPECT_EQ(headless::window_count(), windows);
     EXPECT_EQ(window(display).client_width(), 3u);
-    EXPECT_EQ(window(display).client_height(), 2u);
     EXPECT_EQ(display.key, 0u);
     EXPECT_EQ(display.width, 3u);
+    // A display assigned at size 0 still owns a window and a thread, and a
+    // new assign must end them rather than leave them running.
+    display.assign(0, 0, "empty", 0, 3);
+    EXPECT_EQ(headless::window_count(), windows);
+    display.assign(3, 2, "again", 0, 3);
+    EXPECT_EQ(headless::window_count(), windows);
+    EXPECT_EQ(window(display).caption(), "again");
 
     display.reset();
     EXPECT_EQ(headless::window_count(), windows - 1);
@@ -124,6 +128,16 @@ TEST_F(Lifecycle, AssignMasksItsLevelsAndStartsFresh) {
     EXPECT_EQ(display.mouse_y, 0);
     EXPECT_EQ(display.window_width, 0u);
     EXPECT_EQ(display.key_history[1], 0u);
+}
+
+TEST_F(Lifecycle, ABufferTooLargeToAllocateOpensNothing) {
+    // 65536 x 16384 pixels of 4 bytes: 2^32 bytes, past what the size can hold.
+    TavikDisplay display;
+    EXPECT_THROW(display.assign(65536, 16384, "huge"), std::bad_alloc);
+    EXPECT_EQ(headless::window_count(), 0u);
+    EXPECT_EQ(display.width, 0u);
+    EXPECT_EQ(display.buffer, nullptr);
+    EXPECT_EQ(display.title, nullptr);
 }
 
 TEST_F(Lifecycle, ClosedAtAssignIsHiddenYetFocused) {

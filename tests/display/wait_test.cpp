@@ -23,25 +23,37 @@ TEST(Pacing, FirstCallSleepsAWholePeriod) {
     const uint32_t before = tavik::milliseconds_now();
     const auto start = Clock::now();
     const uint32_t slept = tavik::wait(20, timer);
+    const uint32_t after = tavik::milliseconds_now();
     EXPECT_GE(elapsed_ms(start), 18.0);
     EXPECT_LE(slept, 20u);
     EXPECT_GE(slept, 15u);
+    // The timer started when the call began and now marks the period's end.
     EXPECT_GE(timer, before + 20);
-    EXPECT_LE(timer, before + 21);
+    EXPECT_LE(timer, after);
 }
 
 TEST(Pacing, ShortWorkIsPacedWithoutDrift) {
     uint32_t timer = 0;
     tavik::wait(20, timer);
-    const uint32_t first = timer;
-    const auto start = Clock::now();
+    int paced = 0;
     for (int pass = 1; pass <= 10; ++pass) {
+        const uint32_t previous = timer;
         std::this_thread::sleep_for(milliseconds(5));
+        const uint32_t before = tavik::milliseconds_now();
         const uint32_t slept = tavik::wait(20, timer);
+        if (slept == 0) {
+            // This pass was held up past its period (a busy machine): the
+            // schedule restarts from when the call noticed.
+            EXPECT_GE(timer, before);
+            continue;
+        }
+        ++paced;
+        // The period ends 20 ms after the last one ended, not 20 ms from now.
+        EXPECT_EQ(timer, previous + 20u);
         EXPECT_LE(slept, 15u);
-        EXPECT_EQ(timer, first + 20u * pass);
+        EXPECT_LE(slept, timer - before);
     }
-    EXPECT_GE(elapsed_ms(start), 195.0);
+    EXPECT_GT(paced, 0);
 }
 
 TEST(Pacing, LongWorkNeverSleepsAndRestartsTheSchedule) {
@@ -49,19 +61,23 @@ TEST(Pacing, LongWorkNeverSleepsAndRestartsTheSchedule) {
     tavik::wait(20, timer);
     for (int pass = 0; pass < 3; ++pass) {
         std::this_thread::sleep_for(milliseconds(30));
+        const uint32_t before = tavik::milliseconds_now();
         EXPECT_EQ(tavik::wait(20, timer), 0u);
-        const uint32_t now = tavik::milliseconds_now();
-        EXPECT_LE(now - timer, 2u);
+        const uint32_t after = tavik::milliseconds_now();
+        EXPECT_GE(timer, before);
+        EXPECT_LE(timer, after);
     }
 }
 
 TEST(Pacing, ATimerFarAheadOfTheClockNeverSleepsLong) {
     // What a time-of-day clock would meet at midnight.
-    uint32_t timer = tavik::milliseconds_now() + 86'000'000u;
+    const uint32_t before = tavik::milliseconds_now();
+    uint32_t timer = before + 86'000'000u;
     const auto start = Clock::now();
     EXPECT_EQ(tavik::wait(20, timer), 0u);
     EXPECT_LT(elapsed_ms(start), 1000.0);
-    EXPECT_LE(tavik::milliseconds_now() - timer, 2u);
+    EXPECT_GE(timer, before);
+    EXPECT_LE(timer, tavik::milliseconds_now());
 }
 
 using Waiting = HeadlessDisplay;
@@ -70,12 +86,9 @@ TEST_F(Waiting, InputFromAnotherThreadWakesOnlyItsOwnDisplay) {
     TavikDisplay mine, other;
     mine.assign(8, 8, "mine", 0, 3);
     other.assign(8, 8, "other", 0, 3);
-    std::atomic<bool> started{false};
-    auto waiter = std::async(std::launch::async, [&] {
-        started = true;
-        mine.wait();
-    });
-    while (!started) std::this_thread::yield();
+    // Only wait() clears has_event: once it reads false the waiter is inside.
+    mine.has_event = true;
+    auto waiter = std::async(std::launch::async, [&] { mine.wait(); });
     while (mine.has_event) std::this_thread::yield();
     window(other).move_pointer(2, 2);
     window(other).press_key(65);

@@ -118,6 +118,10 @@ TEST_F(X11Display, NoWakeUpIsLost) {
     ASSERT_NE(keys[1], 0);
     constexpr int rounds = 1000;
     std::atomic<int> finished{0};
+    // A key sent before the program waits is not input "after the call
+    // began". Only wait() clears has_event, so once it reads false the
+    // program is inside wait(), before its check or blocked.
+    display.has_event = true;
     auto program = std::async(std::launch::async, [&] {
         for (int i = 0; i < rounds; ++i) {
             display.wait();
@@ -126,8 +130,8 @@ TEST_F(X11Display, NoWakeUpIsLost) {
         }
     });
     for (int i = 0; i < rounds; ++i) {
-        // Each key goes out once the program waits for it, that is once the
-        // previous one was recorded and has_event cleared again.
+        // Each key goes out once the program waits for it: the previous one
+        // was recorded and has_event cleared again.
         const uint32_t previous = i == 0 ? 0u : (i % 2 ? 65u : 66u);
         const bool ready = eventually([&] { return finished == i && display.key == previous && !display.has_event; });
         if (!ready) {
@@ -137,7 +141,7 @@ TEST_F(X11Display, NoWakeUpIsLost) {
         observer.send_key_press(id, keys[i % 2]);
     }
     if (program.wait_for(seconds(10)) != std::future_status::ready) {
-        ADD_FAILURE() << "the program never saw key " << finished;
+        ADD_FAILURE() << "the program never saw the key of round " << finished;
         observer.request_close(id);  // frees the waiter
     }
     program.wait();

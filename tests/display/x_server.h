@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +42,29 @@ inline int run(const std::vector<std::string>& arguments) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a program to its end and returns what it wrote to its output.
+inline std::string output_of(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char chunk[256];
+    for (ssize_t n; !failed && (n = read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+    close(fds[0]);
+    if (!failed) waitpid(pid, nullptr, 0);
+    return text;
 }
 
 // Waits for a condition with a generous bound; true when it came.
@@ -172,6 +196,31 @@ public:
                          static_cast<size_t>(xcb_get_property_value_length(reply)));
         free(reply);
         return text;
+    }
+
+    // A text property of a window as stored, whatever its type.
+    std::string text_property(xcb_window_t window, const char* property) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
+        if (!reply) return "<none>";
+        std::string text(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<size_t>(xcb_get_property_value_length(reply)));
+        free(reply);
+        return text;
+    }
+
+    // Whether the cursor the server shows now has any pixel that is not
+    // fully transparent.
+    bool cursor_shows() {
+        std::free(xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 4, 0), nullptr));
+        xcb_xfixes_get_cursor_image_reply_t* reply =
+            xcb_xfixes_get_cursor_image_reply(c_, xcb_xfixes_get_cursor_image(c_), nullptr);
+        if (!reply) return true;
+        const uint32_t* argb = xcb_xfixes_get_cursor_image_cursor_image(reply);
+        bool shows = false;
+        for (int i = 0; i < xcb_xfixes_get_cursor_image_cursor_image_length(reply); ++i) shows |= (argb[i] >> 24) != 0;
+        free(reply);
+        return shows;
     }
 
     std::pair<int, int> pointer() {

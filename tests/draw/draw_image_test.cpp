@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -127,6 +128,8 @@ TEST(DrawImage, ClipsARowAgainstBothEnds) {
         {8, {0, 0, 0, 0, 0, 0, 0, 0, 1, 2}},
         {10, Values(10, 0)},
         {-4, Values(10, 0)},
+        {INT_MAX, Values(10, 0)},  // position + width passes the range of int
+        {INT_MIN, Values(10, 0)},
     };
     for (const Case& c : cases) {
         Image target(10, 1, 1, 1, 0);
@@ -189,6 +192,25 @@ TEST(DrawImage, BlendFastPathMatchesTheReferenceOnLargeImages) {
     }
 }
 
+TEST(DrawImage, BlendIsExactForEveryPairOfValues) {
+    // Sprite value x over target value y, all 65536 pairs at once.
+    Image sprite(256, 256, 1, 1), target(256, 256, 1, 1);
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x) {
+            sprite.data[sprite.offset(x, y, 0, 0)] = static_cast<unsigned char>(x);
+            target.data[target.offset(x, y, 0, 0)] = static_cast<unsigned char>(y);
+        }
+    for (float opacity : {0.5f, 0.25f, 1.0f / 3.0f, 0.123f, 0.999f, 0.9999999f, 0.001f, -0.25f, -1.5f, -700.3f}) {
+        Image drawn = target;
+        drawn.draw_image(sprite, 0, 0, 0, 0, opacity);
+        int mismatches = 0;
+        for (uint32_t y = 0; y < 256; ++y)
+            for (uint32_t x = 0; x < 256; ++x)
+                mismatches += drawn.data[drawn.offset(x, y, 0, 0)] != expected_blend(opacity, x, y);
+        EXPECT_EQ(mismatches, 0) << "opacity " << opacity;
+    }
+}
+
 TEST(DrawImage, FloatSpriteKeepsTheLow8BitsOfItsIntegerPart) {
     const float values[] = {255.9f, 256.0f, -1.0f, 300.5f, 7.0f};
     Tavik<float> sprite(const_cast<float*>(values), 5, 1, 1, 1);
@@ -247,6 +269,10 @@ TEST(DrawImage, ChecksInOrderWithTheirMessages) {
     EXPECT_TAVIK_THROW(target.draw_image(empty_float, 0, 0), TavikArgumentException, empty_sprite);
     EXPECT_TAVIK_THROW(target.draw_image(empty, Image(2, 2, 1, 1, 1), 0, 0), TavikArgumentException, empty_sprite);
     EXPECT_TAVIK_THROW(target.draw_image(Image(2, 2, 1, 1, 1), empty, 0, 0), TavikArgumentException,
+                       "Tavik<unsigned char>::draw_image() : Specified mask image (0,0,0,0," + pointer_text(nullptr) +
+                           ") is empty.");
+    // The empty mask is found before the self-drawing copy is made.
+    EXPECT_TAVIK_THROW(target.draw_image(target, empty, 0, 0), TavikArgumentException,
                        "Tavik<unsigned char>::draw_image() : Specified mask image (0,0,0,0," + pointer_text(nullptr) +
                            ") is empty.");
     // The message shows the sprite's own fields, here a view whose depth

@@ -106,6 +106,14 @@ TEST(GetFont, SmallestFontHasTheFixedLetterAAndSpaceWidths) {
     EXPECT_EQ(detail::font_7x11[126], 0x3C23C1EFu);
 }
 
+TEST(GetFont, PauseScreenFontHasTheLetterAAndSpaceWidths) {
+    const List font = List::get_font(25);
+    EXPECT_EQ(font.data[65].width, 17u);
+    EXPECT_EQ(font.data[32].width, 14u);
+    EXPECT_EQ(font.data[32].width, font.data[102].width);
+    EXPECT_FALSE(has_ink(font.data[32]));
+}
+
 TEST(GetFont, BlankAndInkedCodesOfEveryTable) {
     for (const Table& table : tables) {
         const List font = List::get_font(table.height);

@@ -154,6 +154,22 @@ TEST(DrawText, BlackInkOnABackgroundIsToldApartByTheMask) {
     Image image(10, 13, 1, 3, 99);
     image.draw_text("A", 1, 0, black, grey, font);
     EXPECT_EQ(values_of(image), values_of(expected(Image(10, 13, 1, 3, 99), {{'A', 1, 0}}, black, grey)));
+
+    // The mask alone decides: with A's mask cleared, its cell is all background,
+    // and without a background nothing changes at all.
+    List unmasked = test_font();
+    unmasked.data['A' + 256].fill(0);
+    Image covered(10, 13, 1, 3, 99), untouched(10, 13, 1, 3, 99);
+    covered.draw_text("A", 1, 0, red, grey, unmasked);
+    untouched.draw_text("A", 1, 0, red, nullptr, unmasked);
+    Image cell(10, 13, 1, 3, 99);
+    for (uint32_t y = 0; y < 13; ++y) {
+        for (uint32_t x = 1; x < 9; ++x) {
+            for (uint32_t k = 0; k < 3; ++k) cell.data[cell.offset(x, y, 0, k)] = grey[k];
+        }
+    }
+    EXPECT_EQ(values_of(covered), values_of(cell));
+    EXPECT_EQ(values_of(untouched), values_of(Image(10, 13, 1, 3, 99)));
 }
 
 TEST(DrawText, WithoutBackgroundOnlyInkChanges) {
@@ -169,6 +185,19 @@ TEST(DrawText, WithoutBackgroundOnlyInkChanges) {
     doubled.draw_text("A", 0, 0, red, nullptr, heavy);
     const unsigned char twice_red[3] = {144, 20, 60};  // 400 keeps its low 8 bits
     EXPECT_EQ(values_of(doubled), values_of(expected(Image(10, 13, 1, 3, 0), {{'A', 0, 0}}, twice_red, nullptr)));
+}
+
+TEST(DrawText, OpacityBlendsInkAndBackgroundIntoTheImage) {
+    const List font = test_font();
+    // Half of 200, 10, 30 (red) and of 50, 60, 70 (grey) over half of 100, truncated.
+    const unsigned char half_red[3] = {150, 55, 65};
+    const unsigned char half_grey[3] = {75, 80, 85};
+    Image ink_only(10, 13, 1, 3, 100), on_background(10, 13, 1, 3, 100);
+    ink_only.draw_text("A", 0, 0, red, nullptr, font, 0.5f);
+    on_background.draw_text("A", 0, 0, red, grey, font, 0.5f);
+    EXPECT_EQ(values_of(ink_only), values_of(expected(Image(10, 13, 1, 3, 100), {{'A', 0, 0}}, half_red, nullptr)));
+    EXPECT_EQ(values_of(on_background),
+              values_of(expected(Image(10, 13, 1, 3, 100), {{'A', 0, 0}}, half_red, half_grey)));
 }
 
 TEST(DrawText, AFontWithoutMasksDrawsWholeGlyphs) {
@@ -225,6 +254,22 @@ TEST(DrawText, ShortFontsAndEmptyGlyphsAreSafe) {
     Image unsized;
     unsized.draw_text("AB", -100, 0, red, nullptr, test_font());
     EXPECT_TRUE(unsized.is_empty());
+
+    // A mask smaller than its glyph inks only the pixels it covers; the
+    // rest of the cell reads as blank, never past the mask's end.
+    List small_mask = test_font();
+    small_mask.data['A' + 256].assign(2, 2, 1, 1, 1);
+    Image cell(8, 13, 1, 3, 0);
+    cell.draw_text("A", 0, 0, red, grey, small_mask);
+    for (uint32_t y = 0; y < 13; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+            const bool ink = x < 2 && y < 2;
+            for (uint32_t k = 0; k < 3; ++k) {
+                ASSERT_EQ(cell.data[cell.offset(x, y, 0, k)], ink ? red[k] * ink_at('A', x, y) : grey[k])
+                    << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(DrawText, FrontFormUsesTheBuiltInFontOfThatHeight) {

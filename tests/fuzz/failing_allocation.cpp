@@ -1,4 +1,4 @@
-// Replays a corpus with every sixteenth allocation failing, once for each of
+// Replays a corpus with every sixteenth allocation of the library failing, once for each of
 // the sixteen phases, so that every allocation of every program fails once:
 // only std::bad_alloc or the library's own exceptions may come out, the
 // images and lists must stay consistent, and nothing may leak (the leak
@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     }
     tavik_fuzz::Options options;
     options.allocations_may_fail = true;
+    options.library_call = guard::library_call;
     uint64_t allocations = 0, failures = 0;
     for (const auto& file : corpus) {
         for (uint32_t phase = 0; phase < 16; ++phase) {

@@ -113,8 +113,15 @@ TEST(Crop, EmptyInstanceThenReversedBoxAreRefused) {
     EXPECT_TAVIK_THROW(image.get_crop(3, 0, 0, 0), TavikArgumentException,
                        "Tavik<unsigned char>::get_crop() : Invalid box (3,0,0,0)->(0,0,0,0), an end lies before "
                        "its start.");
-    EXPECT_THROW(image.get_crop(0, 0, 0, 1, 0, 0, 0, 0, true), TavikArgumentException);
-    EXPECT_THROW(image.get_crop(0, 2, 3, 1), TavikArgumentException);
+    EXPECT_THROW(image.get_crop(0, 0, 0, 2, 0, 0, 0, 0, true), TavikArgumentException);
+    EXPECT_THROW(image.get_crop(0, 3, 3, 1), TavikArgumentException);
+    EXPECT_THROW(image.get_crop(INT_MAX, 0, INT_MIN, 0), TavikArgumentException);
+    // An end just before its start is a box of no element: an empty crop.
+    for (const Image& empty_crop : {image.get_crop(2, 0, 1, 2), image.get_crop(0, 0, 0, 1, 3, 2, 0, 0, true)}) {
+        EXPECT_TRUE(empty_crop.is_empty());
+        EXPECT_EQ(empty_crop.width, 0u);
+        EXPECT_EQ(empty_crop.data, nullptr);
+    }
 }
 
 TEST(Crop, BoxesTooLargeToAllocateAreRefusedWithoutWrapping) {
@@ -165,7 +172,9 @@ TEST(SharedChannels, ViewsShareTheInstanceBuffer) {
 
 TEST(SharedChannels, RunsOutsideOrReversedAreRefused) {
     Image image = counting(2, 2, 1, 3);
-    EXPECT_THROW(image.get_shared_channels(2, 1), TavikArgumentException);
+    EXPECT_TAVIK_THROW(image.get_shared_channels(2, 1), TavikArgumentException,
+                       "Tavik<unsigned char>::get_shared_channels() : Cannot return a shared-memory subset "
+                       "(0->1,0->1,0->0,2->1) from a (2,2,1,3) image.");
     EXPECT_TAVIK_THROW(image.get_shared_channel(3), TavikArgumentException,
                        "Tavik<unsigned char>::get_shared_channels() : Cannot return a shared-memory subset "
                        "(0->1,0->1,0->0,3->3) from a (2,2,1,3) image.");

@@ -50,6 +50,10 @@ TEST(ImageConstruction, AnyZeroDimensionGivesTheNormalisedEmptyImage) {
 TEST(ImageConstruction, ValueFillsEveryElementAndLayoutIsPlanar) {
     Tavik<double> image(2, 2, 1, 3, 0.5);
     EXPECT_EQ(values_of(image), std::vector<double>(12, 0.5));
+    // A zero value is a byte fill of zeros: -0.0 comes out as +0.0.
+    const Tavik<double> zeros(2, 1, 1, 1, -0.0);
+    EXPECT_FALSE(std::signbit(zeros.data[0]));
+    EXPECT_FALSE(std::signbit(zeros.data[1]));
     EXPECT_EQ(image.offset(1, 0, 0, 2), 9u);
     EXPECT_EQ(image.offset(1, 1, 0, 0), 3u);
     Tavik<unsigned char> volume(3, 2, 4, 2);
@@ -74,8 +78,13 @@ TEST(ImageConstruction, RequestsThatDoNotFitIn32BitsAreRefusedAsAllocationFailur
     }
     // 2^30 four-byte elements are 2^32 bytes; 2^29 eight-byte ones likewise.
     EXPECT_THROW(Tavik<double>(1u << 29, 1, 1, 1, 0.0), std::bad_alloc);
-    Tavik<unsigned char> source(1, 1, 1, 1, 0);
-    EXPECT_NO_THROW((Tavik<int>(source)));
+    EXPECT_THROW(Tavik<float>(1u << 15, 1u << 15, 1, 1), std::bad_alloc);
+    // A conversion counts the bytes of its own type: 2^30 bytes as a view
+    // (nothing is read before the refusal) would be 2^32 bytes as int.
+    unsigned char byte = 0;
+    const Image huge_view(&byte, 1u << 15, 1u << 15, 1, 1);
+    EXPECT_THROW((Tavik<int>(huge_view)), std::bad_alloc);
+    EXPECT_THROW((Tavik<float>(huge_view)), std::bad_alloc);
 }
 
 TEST(ImageCopy, OwningCopyOwnsViewCopyIsAViewOwnedCopyAlwaysOwns) {
@@ -98,6 +107,22 @@ TEST(ImageCopy, OwningCopyOwnsViewCopyIsAViewOwnedCopyAlwaysOwns) {
     }
     EXPECT_EQ(values_of(owner), (std::vector<unsigned char>{1, 2, 3})) << "views must not free the owner's buffer";
     expect_empty(Image().get_owned_copy());
+}
+
+TEST(ImageCopy, MoveTakesOverTheBufferOrTheViewAndEmptiesTheSource) {
+    Image owner = row({1, 2, 3});
+    unsigned char* buffer = owner.data;
+    Image moved(std::move(owner));
+    EXPECT_EQ(moved.data, buffer);
+    EXPECT_FALSE(moved.shared);
+    expect_empty(owner);
+
+    Image view(moved.data, 3, 1, 1, 1);
+    Image moved_view(std::move(view));
+    EXPECT_TRUE(moved_view.shared);
+    EXPECT_EQ(moved_view.data, buffer);
+    expect_empty(view);
+    EXPECT_EQ(values_of(moved), (std::vector<unsigned char>{1, 2, 3}));
 }
 
 TEST(ImageAssign, OwningImageReshapesInPlaceOrReallocates) {
@@ -190,11 +215,38 @@ TEST(ImageAssign, MoveAssignmentTakesOverOwnedBuffersAndCopiesIntoViews) {
     Image target;
     target = std::move(source);
     EXPECT_EQ(target.data, buffer);
+    expect_empty(source);
     Image owner(3, 1, 1, 1, 0);
     Image view(owner.data, 3, 1, 1, 1);
     view = std::move(target);
     EXPECT_EQ(view.data, owner.data);
     EXPECT_EQ(values_of(owner), (std::vector<unsigned char>{1, 2, 3}));
+    // An owning image assigned a view keeps owning: it copies.
+    Image copier(1, 1, 1, 1, 0);
+    copier = Image(owner.data, 3, 1, 1, 1);
+    EXPECT_FALSE(copier.shared);
+    EXPECT_NE(copier.data, owner.data);
+    EXPECT_EQ(values_of(copier), (std::vector<unsigned char>{1, 2, 3}));
+}
+
+TEST(ImageAssign, AssigningAViewOfTheImageItselfReadsItBeforeTheBufferGoes) {
+    // Keeping one channel of a colour image: the view points into the
+    // buffer that the assignment replaces.
+    Image colour = row({1, 2, 3, 4, 5, 6});
+    colour.assign(2, 1, 1, 3);
+    colour = colour.get_shared_channel(1);
+    EXPECT_FALSE(colour.shared);
+    EXPECT_EQ(colour.channels, 1u);
+    EXPECT_EQ(values_of(colour), (std::vector<unsigned char>{3, 4}));
+
+    Image bytes = row({1, 2, 3, 4, 5, 6});
+    const Image tail(bytes.data + 2, 4, 1, 1, 1);
+    bytes = tail;
+    EXPECT_EQ(values_of(bytes), (std::vector<unsigned char>{3, 4, 5, 6}));
+
+    Tavik<double> doubles = Tavik<double>::make_vector(1.5, 2.5, 3.5);
+    doubles.assign(doubles.data + 1, 2, 1, 1, 1);
+    EXPECT_EQ(values_of(doubles), (std::vector<double>{2.5, 3.5}));
 }
 
 TEST(ImageSwap, SameOwnershipExchangesMixedOwnershipCopiesIntoTheView) {
@@ -215,7 +267,10 @@ TEST(ImageSwap, SameOwnershipExchangesMixedOwnershipCopiesIntoTheView) {
     values.swap(view);
     EXPECT_EQ(owner.data[0], 1) << "either order copies into the view";
     Image too_short = row({1});
-    EXPECT_THROW(too_short.swap(view), TavikArgumentException);
+    EXPECT_TAVIK_THROW(too_short.swap(view), TavikArgumentException,
+                       "Tavik<unsigned char>::assign() : Cannot assign image (1,1,1,1) to shared instance image "
+                       "(3,1,1,1," + pointer_text(owner.data) + ").");
+    EXPECT_EQ(values_of(owner), (std::vector<unsigned char>{1, 7, 8}));
 }
 
 TEST(ImageFill, ThreeValueFillCyclesInMemoryOrder) {
@@ -246,6 +301,11 @@ TEST(ImageConversion, ValuesKeptRoundedOrWrapped) {
     const int int_values[] = {300, 256, -1, 7};
     std::copy(std::begin(int_values), std::end(int_values), ints.data);
     EXPECT_EQ(values_of(Image(ints)), (std::vector<unsigned char>{44, 0, 255, 7}));
+    ints.assign(1, 2, 1, 2);
+    const Image reshaped(ints);
+    EXPECT_EQ(std::vector<uint32_t>({reshaped.width, reshaped.height, reshaped.depth, reshaped.channels}),
+              std::vector<uint32_t>({1, 2, 1, 2}));
+    EXPECT_FALSE(reshaped.shared);
 
     Image bytes = row({0, 128, 255});
     EXPECT_EQ(values_of(Tavik<int>(bytes)), (std::vector<int>{0, 128, 255}));
@@ -275,7 +335,25 @@ TEST(ImageArithmetic, SubtractionTruncatesWrapsAndPairsByLinearIndex) {
     extremes.data[2] = std::numeric_limits<float>::quiet_NaN();
     big -= extremes;
     EXPECT_EQ(big.data[0], 44);
+    EXPECT_EQ(big.data[1], 255) << "255 - 1e30 is 255 modulo 256: 1e30f is a multiple of 256";
     EXPECT_EQ(big.data[2], 0);
+
+    // The difference is exact before it is truncated: a tiny fraction still
+    // takes 255 - 1e-30 below 255, and 0 - 1e-30 truncates toward zero.
+    struct Case {
+        unsigned char value;
+        float operand;
+        unsigned char expected;
+    };
+    const Case cases[] = {{255, 1e-30f, 254}, {0, 1e-30f, 0}, {0, -1e-30f, 0}, {7, -0.5f, 7},
+                          {3, 3.75f, 0}, {3, 4.25f, 255}, {200, 100000.5f, 40}};
+    for (const Case& c : cases) {
+        Image one(1, 1, 1, 1, c.value);
+        Tavik<float> operand(1, 1, 1, 1);
+        operand.data[0] = c.operand;
+        one -= operand;
+        EXPECT_EQ(int(one.data[0]), int(c.expected)) << int(c.value) << " - " << c.operand;
+    }
 }
 
 TEST(ImageArithmetic, MultiplyRoundsToFloatAndPairsByLinearIndex) {

@@ -1,6 +1,7 @@
 // TavikList: the capacity rule, copies that own their images, both insert forms.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,12 @@ TEST(ListAssign, CapacityGrowsToPowersOfTwoAndShrinksOnlyWhenMostlyUnused) {
     EXPECT_EQ(list.capacity, 0u);
     EXPECT_EQ(list.data, nullptr);
     EXPECT_TRUE(list.is_empty());
+
+    // No 32-bit power of two holds more than 2^31 slots: refused, list unchanged.
+    list.assign(3);
+    EXPECT_THROW(list.assign(0x80000001u), std::bad_alloc);
+    EXPECT_EQ(list.size, 3u);
+    EXPECT_EQ(list.capacity, 4u);
 }
 
 TEST(ListAssign, ShrinkingWithinTheArrayKeepsTheImages) {

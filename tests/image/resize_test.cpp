@@ -4,6 +4,7 @@
 // plain per-element formula on odd sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -86,6 +87,69 @@ Image reference_linear_pass(const Image& source, uint32_t target, bool along_x, 
     return out;
 }
 
+// The uniform cubic B-spline weight as the rule states it.
+float reference_cubic_weight(float t) {
+    auto positive = [](float u) { return u > 0 ? double(u) : 0.0; };
+    const double a = positive(t + 2), b = positive(t + 1), c = positive(t), d = positive(t - 1);
+    return float((a * a * a - 4 * (b * b * b) + 6 * (c * c * c) - 4 * (d * d * d)) / 6);
+}
+
+// Cubic resizing written out per element: accumulators restarted per row,
+// slice and channel, 4 x 4 taps read one by one with the border rule.
+Image reference_cubic(const Image& source, uint32_t w, uint32_t h, uint32_t d, uint32_t c, int border) {
+    auto scale = [border](uint32_t from, uint32_t to) {
+        if (border < 0) return to == 1 ? 0.0f : float(double(from - 1) / double(to - 1));
+        return float(double(from) / double(to));
+    };
+    const float sx = scale(source.width, w), sy = scale(source.height, h);
+    const float sz = scale(source.depth, d), sc = scale(source.channels, c);
+    const int sw = int(source.width), sh = int(source.height);
+    Image out(w, h, d, c);
+    unsigned char* element = out.data;
+    float pc = 0;
+    for (uint32_t l = 0; l < c; ++l, pc = pc + sc) {
+        float pz = 0;
+        for (uint32_t k = 0; k < d; ++k, pz = pz + sz) {
+            float py = 0;
+            for (uint32_t j = 0; j < h; ++j, py = py + sy) {
+                float px = 0;
+                for (uint32_t i = 0; i < w; ++i, px = px + sx) {
+                    float x = px, y = py;
+                    if (border != 0) {
+                        x = std::clamp(x, 0.0f, float(sw - 1));
+                        y = std::clamp(y, 0.0f, float(sh - 1));
+                    }
+                    const int ix = int(std::floor(x)), iy = int(std::floor(y));
+                    const float fx = x - float(ix), fy = y - float(iy);
+                    int columns[4] = {ix - 1, ix, ix + 1, ix + 2}, rows[4] = {iy - 1, iy, iy + 1, iy + 2};
+                    if (border != 0) {
+                        columns[0] = std::max(ix - 1, 0);
+                        columns[2] = std::min(ix + 1, sw - 1);
+                        columns[3] = std::min(columns[2] + 1, sw - 1);
+                        rows[0] = std::max(iy - 1, 0);
+                        rows[2] = std::min(iy + 1, sh - 1);
+                        rows[3] = std::min(rows[2] + 1, sh - 1);
+                    }
+                    const float wx[4] = {reference_cubic_weight(1 + fx), reference_cubic_weight(fx),
+                                         reference_cubic_weight(1 - fx), reference_cubic_weight(2 - fx)};
+                    const float wy[4] = {reference_cubic_weight(1 + fy), reference_cubic_weight(fy),
+                                         reference_cubic_weight(1 - fy), reference_cubic_weight(2 - fy)};
+                    double value = 0;
+                    for (int r = 0; r < 4; ++r)
+                        for (int q = 0; q < 4; ++q) {
+                            if (columns[q] < 0 || columns[q] >= sw || rows[r] < 0 || rows[r] >= sh) continue;
+                            value += double(wx[q]) * double(wy[r]) *
+                                     source.data[source.offset(uint32_t(columns[q]), uint32_t(rows[r]), uint32_t(pz),
+                                                               uint32_t(pc))];
+                        }
+                    *element++ = static_cast<unsigned char>(int(float(value)));
+                }
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(Resize, NearestMapsTargetColumnsToTruncatedSourceColumns) {
@@ -95,6 +159,18 @@ TEST(Resize, NearestMapsTargetColumnsToTruncatedSourceColumns) {
     const Image volume = scrambled(3, 2, 2, 3);
     const Image up = volume.get_resize(5, 3, 3, 2, 1);
     EXPECT_EQ(values_of(up), values_of(reference_nearest(volume, 5, 3, 3, 2)));
+}
+
+TEST(Resize, NearestAndGridPositionsDoNotWrapIn32Bits) {
+    // 65535 x 70000 passes 2^32: a 32-bit product would pick wrong columns.
+    const Image source = scrambled(70000, 1, 1, 1);
+    const Image narrower = source.get_resize(65536, 1, 1, 1, 1);
+    const Image gridded = source.get_resize(65536, 1, 1, 1, 4);
+    Values nearest(65536), grid(65536, 0);
+    for (uint64_t x = 0; x < 65536; ++x) nearest[x] = source.data[x * 70000 / 65536];
+    for (uint64_t x = 0; x < 70000; ++x) grid[x * 65536 / 70000] = source.data[x];
+    EXPECT_EQ(values_of(narrower), nearest);
+    EXPECT_EQ(values_of(gridded), grid);
 }
 
 TEST(Resize, NearestMatchesThePlainFormulaOnOddSizes) {
@@ -136,6 +212,13 @@ TEST(Resize, LinearEdgeRulesForEachBorderCondition) {
     const Image column = make(1, 2, 1, 1, {0, 100});
     EXPECT_EQ(values_of(column.get_resize(1, 3, 1, 1, 3)), Values({0, 50, 100}));
     EXPECT_EQ(values_of(column.get_resize(1, 2, 1, 3, 3, 0)), Values({0, 100, 0, 100, 0, 100}));
+    // Along z and along channels between two samples, with each border rule.
+    for (const Case& c : cases) {
+        EXPECT_EQ(values_of(make(1, 1, 2, 1, {0, 100}).get_resize(1, 1, 3, 1, 3, c.border)), c.expected)
+            << "depth, border " << c.border;
+        EXPECT_EQ(values_of(make(1, 1, 1, 2, {0, 100}).get_resize(1, 1, 1, 3, 3, c.border)), c.expected)
+            << "channels, border " << c.border;
+    }
 }
 
 TEST(Resize, LinearTruncatesAfterEachAxis) {
@@ -144,14 +227,21 @@ TEST(Resize, LinearTruncatesAfterEachAxis) {
     // blend of the unrounded values would give 1.
     const Image source = make(2, 2, 1, 1, {0, 1, 1, 2});
     EXPECT_EQ(values_of(source.get_resize(3, 3, 1, 1, 3)), Values({0, 0, 1, 0, 0, 1, 1, 1, 2}));
+    // Odd sizes, and rows long enough for every block path of the passes.
+    struct Case {
+        uint32_t source_width, source_height, width, height;
+    };
+    const Case cases[] = {{13, 7, 29, 15}, {13, 7, 5, 3},   {13, 7, 13, 22},  {13, 7, 1, 1},
+                          {13, 7, 40, 2},  {70, 9, 150, 37}, {150, 37, 70, 9}, {97, 3, 201, 3}};
     for (int border : {-1, 0, 1}) {
-        for (const auto& size : std::vector<std::pair<uint32_t, uint32_t>>{{29, 15}, {5, 3}, {13, 22}, {1, 1}, {40, 2}}) {
-            const Image odd = scrambled(13, 7, 1, 2);
+        for (const Case& c : cases) {
+            const Image odd = scrambled(c.source_width, c.source_height, 1, 2);
             const Image expected =
-                reference_linear_pass(reference_linear_pass(odd, size.first, true, border), size.second, false, border);
-            EXPECT_EQ(values_of(odd.get_resize(int(size.first), int(size.second), -100, -100, 3, border)),
+                reference_linear_pass(reference_linear_pass(odd, c.width, true, border), c.height, false, border);
+            EXPECT_EQ(values_of(odd.get_resize(int(c.width), int(c.height), -100, -100, 3, border)),
                       values_of(expected))
-                << size.first << " x " << size.second << ", border " << border;
+                << c.source_width << " x " << c.source_height << " to " << c.width << " x " << c.height
+                << ", border " << border;
         }
     }
 }
@@ -189,6 +279,21 @@ TEST(Resize, CubicUsesTheSplineWeightsAndNeverOvershoots) {
     // Depth is sampled by nearest position (slices 0, 0, 1), not blended.
     const Image planes = make(1, 1, 2, 1, {5, 9});
     EXPECT_EQ(values_of(planes.get_resize(1, 1, 3, 1, 5, -1)), Values({5, 5, 9}));
+}
+
+TEST(Resize, CubicMatchesThePlainRuleOnEveryAxisAndBorder) {
+    const Image source = scrambled(9, 5, 3, 2);
+    struct Size {
+        uint32_t w, h, d, c;
+    };
+    const Size sizes[] = {{23, 11, 3, 2}, {4, 3, 2, 3}, {9, 13, 5, 1}, {1, 1, 1, 1}, {17, 2, 3, 2}};
+    for (int border : {-1, 0, 1}) {
+        for (const Size& size : sizes) {
+            EXPECT_EQ(values_of(source.get_resize(int(size.w), int(size.h), int(size.d), int(size.c), 5, border)),
+                      values_of(reference_cubic(source, size.w, size.h, size.d, size.c, border)))
+                << size.w << " x " << size.h << " x " << size.d << " x " << size.c << ", border " << border;
+        }
+    }
 }
 
 TEST(Resize, PercentagesZerosAndModesBeyondTheLast) {

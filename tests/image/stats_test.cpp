@@ -28,7 +28,7 @@ TEST(Stats, ExtremesMeanAndVarianceOfARow) {
     EXPECT_EQ(with.max, 5.0);
     EXPECT_EQ(with.max_x, 3);
     EXPECT_EQ(with.mean, 2.5);
-    EXPECT_DOUBLE_EQ(with.variance, 11.0 / 3.0);
+    EXPECT_EQ(with.variance, 11.0 / 3.0);
     EXPECT_EQ(without.variance, 0.0);
     EXPECT_EQ(without.mean, 2.5);
     EXPECT_EQ(image.sum(), 10.0);

@@ -128,7 +128,14 @@ public:
     // Waits until the dialog has opened its window; false when it never did.
     bool wait_open() {
         std::unique_lock<std::mutex> lock(mutex());
-        return opened_.wait_for(lock, patience, [this] { return display_ != nullptr; });
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        // Woken when the window opens; a dialog that fails before that is
+        // noticed within a few milliseconds.
+        while (display_ == nullptr) {
+            if (finished() || std::chrono::steady_clock::now() > deadline) return false;
+            opened_.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        return true;
     }
     TavikDisplay& display() { return *display_; }
     HeadlessWindow& window() { return *platform::headless::window_of(*display_); }
@@ -146,9 +153,11 @@ public:
         return wait_finished();
     }
 
-    bool finished() { return done_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
-    // Waits until the dialog has returned; false when it is still open.
+    bool finished() { return !done_.valid() || done_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+    // Waits until the dialog has returned; false when it is still open. May
+    // be asked again once it has returned.
     bool wait_finished() {
+        if (!done_.valid()) return true;
         if (done_.wait_for(patience) != std::future_status::ready) return false;
         done_.get();
         return true;

@@ -2,6 +2,7 @@
 // buttons, and how the keyboard, the mouse and the window end it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,61 @@ TEST_F(Dialog, ButtonsShareTheWidestLabelsWidthAndAreSpacedAsACentredRow) {
         EXPECT_EQ(find(picture, label_image("Choose.")).first, 12 + 40 + 12);
         EXPECT_TRUE(session.press_to_finish(escape));
     });
+}
+
+TEST_F(Dialog, SizeAndPlacesFollowTheMessageAndTheLogo) {
+    const char* const tall = "One\ntwo\nthree\nfour\nfive\nsix";
+    Tavik<unsigned char> red_logo(100, 70, 1, 3);
+    red_logo.fill(255, 0, 0);
+    const Tavik<unsigned char> wide = label_image("A message wider than the least dialog");
+    const Tavik<unsigned char> six_lines = label_image(tall);
+    ASSERT_EQ(six_lines.height, 6u * 13u);
+    const int ww = static_cast<int>(wide.width), tw = static_cast<int>(six_lines.width);
+    struct Case {
+        const char* name;
+        const char* message;
+        Tavik<unsigned char> logo;
+        int width, height, logo_x, logo_y, message_x, message_y;
+    };
+    const Case cases[] = {
+        // A message taller than the logo sets the height; both are centred above the buttons.
+        {"tall message", tall, tavik::get_logo(), std::max(196, 40 + tw + 36), 78 + 24 + 36, 12, 32, 64, 12},
+        // Without a logo the message starts 24 pixels in and a wide one sets the width.
+        {"no logo", "A message wider than the least dialog", Tavik<unsigned char>(), ww + 36, 96, 0, 0, 24, 23},
+        // Without a message the logo is centred across the dialog.
+        {"no message", nullptr, red_logo, 196, 70 + 24 + 36, 48, 12, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session([&] {
+            tavik::dialog("Layout", c.message, "OK", nullptr, nullptr, nullptr, nullptr, nullptr, c.logo);
+        });
+        ASSERT_TRUE(session.wait_open());
+        const Picture picture = picture_of(session.window());
+        ASSERT_EQ(static_cast<int>(picture.width), c.width);
+        ASSERT_EQ(static_cast<int>(picture.height), c.height);
+        if (!c.logo.is_empty()) {
+            EXPECT_TRUE(shows(picture, c.logo, c.logo_x, c.logo_y));
+        }
+        if (c.message) {
+            EXPECT_TRUE(shows(picture, label_image(c.message), c.message_x, c.message_y));
+        }
+        const ButtonBox button = buttons_in(picture).at(0);
+        EXPECT_EQ(button.y, c.height - 24 - 12);
+        EXPECT_EQ(button.x, (c.width - 64) / 2);
+
+        // The dialog's frame: lit along the top and left, dark along the right and bottom.
+        const int r = c.width - 1, b = c.height - 1;
+        EXPECT_EQ(picture.at(0, 0), white);
+        EXPECT_EQ(picture.at(r - 1, 0), white);
+        EXPECT_EQ(picture.at(0, b - 1), white);
+        EXPECT_EQ(picture.at(r, 0), black);
+        EXPECT_EQ(picture.at(r, b), black);
+        EXPECT_EQ(picture.at(0, b), black);
+        EXPECT_EQ(picture.at(1, 1), face);
+        EXPECT_EQ(picture.at(r - 1, b - 1), face);
+        EXPECT_TRUE(session.press_to_finish(escape));
+    }
 }
 
 TEST_F(Dialog, NormalFocusedAndPressedFacesAreDrawnLineByLine) {
@@ -201,19 +257,30 @@ TEST_F(Dialog, FocusedButtonShowsTheFocusedLook) {
 }
 
 TEST_F(Dialog, AClickChoosesTheButtonItEndsOn) {
-    const int result = three_buttons([&](Session& session) {
-        HeadlessWindow& window = session.window();
-        const std::vector<ButtonBox> buttons = buttons_in(picture_of(window));
-        ASSERT_EQ(buttons.size(), 3u);
-        // Hovering changes nothing.
-        const uint32_t presents = window.present_count();
-        window.move_pointer(buttons[1].x + 3, buttons[1].y + 3);
-        window.press_button(platform::headless::left);
-        ASSERT_TRUE(eventually([&] { return picture_of(window).at(buttons[1].x + 1, buttons[1].y + 1) == grey; }));
-        EXPECT_EQ(window.present_count(), presents + 1);
-        window.release_button(platform::headless::left);
-    });
-    EXPECT_EQ(result, 1);
+    struct Case {
+        int pressed_on, released_on;
+    };
+    // Moving to another button with the mouse button held makes that one the pressed one.
+    for (const Case c : {Case{1, 1}, Case{0, 2}}) {
+        SCOPED_TRACE(testing::Message() << "pressed on " << c.pressed_on << ", released on " << c.released_on);
+        const int result = three_buttons([&](Session& session) {
+            HeadlessWindow& window = session.window();
+            const std::vector<ButtonBox> buttons = buttons_in(picture_of(window));
+            ASSERT_EQ(buttons.size(), 3u);
+            const ButtonBox& first = buttons[c.pressed_on];
+            const ButtonBox& last = buttons[c.released_on];
+            // Hovering changes nothing; holding still on the button shows one new picture.
+            const uint32_t presents = window.present_count();
+            window.move_pointer(first.x + 3, first.y + 3);
+            window.press_button(platform::headless::left);
+            ASSERT_TRUE(eventually([&] { return picture_of(window).at(first.x + 1, first.y + 1) == grey; }));
+            EXPECT_EQ(window.present_count(), presents + 1);
+            window.move_pointer(last.x + last.width - 1, last.y + last.height - 1);
+            ASSERT_TRUE(eventually([&] { return picture_of(window).at(last.x + 1, last.y + 1) == grey; }));
+            window.release_button(platform::headless::left);
+        });
+        EXPECT_EQ(result, c.released_on);
+    }
 }
 
 TEST_F(Dialog, AReleaseOffTheButtonsChoosesNothingAndKeepsTheFocus) {
@@ -260,6 +327,21 @@ TEST_F(Dialog, AUserResizeIsUndone) {
         EXPECT_EQ(window.presented_width(), width);
         EXPECT_TRUE(session.press_to_finish(escape));
     });
+}
+
+TEST_F(Dialog, AnEmptyLabelGivesABlankButton) {
+    int result = -2;
+    Session session([&] { result = tavik::dialog("Blank", nullptr, "", "OK"); });
+    ASSERT_TRUE(session.wait_open());
+    const Picture picture = picture_of(session.window());
+    const std::vector<ButtonBox> buttons = buttons_in(picture);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].width, 64);
+    for (int y = 2; y < buttons[0].height - 2; ++y) {
+        for (int x = 1; x < buttons[0].width - 2; ++x) ASSERT_EQ(picture.at(buttons[0].x + x, buttons[0].y + y), face);
+    }
+    EXPECT_TRUE(session.press_to_finish(enter));
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(Dialog, WithoutLabelsThrowsBeforeAnyWindowOpens) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "report/exception.h"
 #include "report/report.h"
@@ -35,7 +36,10 @@ TEST(Exceptions, FormatTheirMessageAndAreCaughtAsTheBase) {
     } catch (const TavikInstanceException& caught) {
         EXPECT_EQ(std::string(caught.message).rfind("Tavik<unsigned char>::sum() : Instance object (0,0,0,0,", 0), 0u);
     }
-    static_assert(sizeof(TavikArgumentException) == 1024, "an exception is exactly its message");
+    static_assert(sizeof(TavikArgumentException) == 1024 && sizeof(TavikInstanceException) == 1024 &&
+                      sizeof(TavikException) == 1024,
+                  "an exception is exactly its message");
+    static_assert(!std::is_polymorphic_v<TavikException>, "a plain record, without virtual operations");
 }
 
 TEST(Exceptions, LongMessagesAreTruncatedNeverOverrun) {
@@ -50,6 +54,11 @@ TEST(Exceptions, StandardErrorReportHasTheFixedFormat) {
     TavikArgumentException exception("Tavik<%s>::draw_line() : Specified color is (null)", "unsigned char");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "\n# TavikArgumentException :\nTavik<unsigned char>::draw_line() : Specified color is (null)\n\n");
+    testing::internal::CaptureStderr();
+    TavikInstanceException instance("Tavik<%s>::get_crop() : Instance image (%u,%u,%u,%u,%p) is empty.",
+                                    "unsigned char", 0u, 0u, 0u, 0u, static_cast<void*>(nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\n# TavikInstanceException :\n" + std::string(instance.message) + "\n\n");
 }
 
 TEST(Exceptions, ModeNoneReportsNothing) {

@@ -22,6 +22,7 @@ using namespace tavik_library::platform;
 constexpr int motions = 100000;
 constexpr int keys = 10000;
 constexpr int64_t growth_limit = 64 * 1024;
+constexpr int64_t resident_limit = 1024 * 1024;
 constexpr auto patience = std::chrono::seconds(30);
 
 constexpr int32_t width = 64;
@@ -51,17 +52,22 @@ protected:
 TEST_F(EventFlood, KeepsNewestStateAndNoMemoryPerEvent) {
     // A waiter blocks until the first event of the flood.
     auto waiter = std::async(std::launch::async, [&] { display->wait(); });
-    // Warm-up: whatever the first events allocate once is not growth.
-    for (int i = 0; i < 300; ++i) window->move_pointer(motion_x(i), motion_y(i));
+    const auto flood = [&] {
+        for (int i = 0; i < motions; ++i) window->move_pointer(motion_x(i), motion_y(i));
+        for (int i = 0; i < keys; ++i) window->press_key(key_code(i));
+        window->settle();
+    };
+    // A first flood as warm-up: whatever the first events allocate once is
+    // not growth, nor what the allocator's per-thread caches take until they
+    // balance (the queue's blocks are allocated here and freed on the window
+    // thread). Its first event wakes the waiter.
+    flood();
     ASSERT_EQ(waiter.wait_for(patience), std::future_status::ready) << "the waiter did not wake";
-    window->settle();
     const uint64_t heap_before = tavik_soak::heap_bytes();
     const uint64_t resident_before = tavik_soak::resident_bytes();
 
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < motions; ++i) window->move_pointer(motion_x(i), motion_y(i));
-    for (int i = 0; i < keys; ++i) window->press_key(key_code(i));
-    window->settle();
+    flood();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     const int64_t heap_growth = int64_t(tavik_soak::heap_bytes()) - int64_t(heap_before);
@@ -69,8 +75,11 @@ TEST_F(EventFlood, KeepsNewestStateAndNoMemoryPerEvent) {
     std::printf("flood: %d events in %.2f s (%.0f events/s); heap %+lld bytes, resident %+lld bytes\n",
                 motions + keys, elapsed.count(), (motions + keys) / elapsed.count(),
                 static_cast<long long>(heap_growth), static_cast<long long>(resident_growth));
+    // The heap is what the display holds. Resident memory also holds the
+    // sanitizer's own bookkeeping, which takes a page now and then; it may not
+    // grow by anything near what keeping the events would take (24 bytes each).
     EXPECT_LT(heap_growth, growth_limit);
-    EXPECT_LT(resident_growth, growth_limit);
+    EXPECT_LT(resident_growth, resident_limit);
 
     EXPECT_EQ(display->mouse_x, motion_x(motions - 1));
     EXPECT_EQ(display->mouse_y, motion_y(motions - 1));

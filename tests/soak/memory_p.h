@@ -2,8 +2,7 @@
 // its heap holds (from the address sanitizer's allocator when it runs).
 #pragma once
 
-#include <unistd.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,20 +15,32 @@
 #endif
 
 #if TAVIK_SOAK_ASAN
-#include <sanitizer/allocator_interface.h>
+// Exported by the address sanitizer's run time of both g++ and clang; g++
+// ships no header that declares it. (Under the sanitizer mallinfo2 is not
+// intercepted and reports nothing.)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
 
 namespace tavik_soak {
 
+// Summed from the page tables (smaps_rollup): the counters behind statm are
+// kept per thread and may lag by hundreds of kilobytes.
 inline uint64_t resident_bytes() {
-    unsigned long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lu %lu", &pages, &resident) != 2) resident = 0;
-        std::fclose(statm);
+    uint64_t kilobytes = 0;
+    if (FILE* rollup = std::fopen("/proc/self/smaps_rollup", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, rollup) != nullptr) {
+            unsigned long long value = 0;
+            if (std::sscanf(line, "Rss: %llu kB", &value) == 1) {
+                kilobytes = value;
+                break;
+            }
+        }
+        std::fclose(rollup);
     }
-    return uint64_t{resident} * uint64_t(sysconf(_SC_PAGESIZE));
+    return kilobytes * 1024;
 }
 
 inline uint64_t heap_bytes() {

@@ -132,7 +132,11 @@ std::vector<bool> apply_overrides(const std::string& path, const Cell& cell, Gly
             fail(path + ":" + std::to_string(line_number) + ": expected 'glyph WxH CODE'");
         }
         const int w = std::atoi(size.c_str());
-        const int h = std::atoi(size.c_str() + size.find('x') + 1);
+        const int h = size.find('x') == std::string::npos ? 0 : std::atoi(size.c_str() + size.find('x') + 1);
+        // A mistyped cell size would otherwise drop the correction silently.
+        if (std::none_of(std::begin(cells), std::end(cells), [&](const Cell& c) { return c.w == w && c.h == h; })) {
+            fail(path + ":" + std::to_string(line_number) + ": no table has cells of " + size);
+        }
         std::vector<uint8_t> pixels;
         for (int y = 0; y < h; ++y) {
             if (!std::getline(in, line)) fail(path + ": glyph cut short");

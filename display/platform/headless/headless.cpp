@@ -51,6 +51,13 @@ void set_modes(const std::vector<DisplayMode>& modes) {
     if (!s.modes.empty()) s.current = s.modes[0];
 }
 
+void set_current_mode(const DisplayMode& mode) {
+    Screen& s = screen();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.current = mode;
+    s.current.size = display_mode_record_size;
+}
+
 DisplayMode mode() {
     Screen& s = screen();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -167,9 +174,13 @@ bool HeadlessWindow::next_event(Event& event) {
     return true;
 }
 
-void HeadlessWindow::drop_pending(EventKind kind) {
+void HeadlessWindow::drop_pending(Event& event) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto before = queue_.size();
+    const EventKind kind = event.kind;
+    for (const Event& pending : queue_) {
+        if (pending.kind == kind) event = pending;
+    }
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
                                 [kind](const Event& e) { return e.kind == kind; }),
                  queue_.end());
@@ -216,7 +227,14 @@ void HeadlessWindow::show(bool visible) {
         std::lock_guard<std::mutex> lock(mutex_);
         visible_ = visible;
     }
-    if (visible) post({EventKind::paint}, false);
+    if (!visible) return;
+    Screen& s = screen();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), this), s.windows.end());
+        s.windows.push_back(this);
+    }
+    post({EventKind::paint}, false);
 }
 
 Rect HeadlessWindow::outer_rect() {

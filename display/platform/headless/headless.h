@@ -40,6 +40,8 @@ HeadlessWindow* backdrop_of(const TavikDisplay& display);
 
 // Screen and modes.
 void set_modes(const std::vector<DisplayMode>& modes);  // the first is current
+// The mode the screen is in, as if set before the program started.
+void set_current_mode(const DisplayMode& mode);
 DisplayMode mode();                                       // the current one
 uint32_t mode_changes();                                  // switches so far
 int32_t pointer_x();
@@ -109,7 +111,7 @@ public:
     void create(const WindowSpec& spec) override;
     void begin_event_loop() override;
     bool next_event(Event& event) override;
-    void drop_pending(EventKind kind) override;
+    void drop_pending(Event& event) override;
     void quit() override;
     void show(bool visible) override;
     Rect outer_rect() override;

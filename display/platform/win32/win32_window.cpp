@@ -179,7 +179,8 @@ bool Win32Window::next_event(Event& event) {
     return false;
 }
 
-void Win32Window::drop_pending(EventKind kind) {
+void Win32Window::drop_pending(Event& event) {
+    const EventKind kind = event.kind;
     UINT first = 0;
     UINT second = 0;
     switch (kind) {
@@ -189,17 +190,20 @@ void Win32Window::drop_pending(EventKind kind) {
     case EventKind::mouse_move: first = WM_MOUSEMOVE; break;
     default: break;
     }
-    // What has reached the window's queue is removed unseen; what the window
-    // procedure has already turned into events is dropped from ours.
+    // What has reached the window's queue is taken out and turned into events
+    // after those already made; then all of the kind are dropped, the newest
+    // giving its values.
     MSG message;
     for (UINT kind_message : {first, second}) {
         if (kind_message == 0) continue;
         while (PeekMessageW(&message, hwnd_, kind_message, kind_message, PM_REMOVE)) {
+            handle_message(message.message, message.wParam, message.lParam);
         }
     }
     uint64_t dropped = 0;
     for (auto it = events_.begin(); it != events_.end();) {
         if (it->kind == kind) {
+            event = *it;
             it = events_.erase(it);
             ++dropped;
         } else {

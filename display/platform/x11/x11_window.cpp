@@ -131,11 +131,27 @@ public:
             const uint32_t motif[5] = {2, 0, 0, 0, 0};
             const xcb_atom_t motif_hints = intern(c_, "_MOTIF_WM_HINTS");
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, motif_hints, motif_hints, 32, 5, motif);
+            // One that covers the screen asks a window manager, where one
+            // runs, to keep panels and docks off it.
+            if (spec.x == 0 && spec.y == 0 && spec.outer_width == screen_->width_in_pixels &&
+                spec.outer_height == screen_->height_in_pixels) {
+                const xcb_atom_t fullscreen = intern(c_, "_NET_WM_STATE_FULLSCREEN");
+                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, intern(c_, "_NET_WM_STATE"), XCB_ATOM_ATOM,
+                                    32, 1, &fullscreen);
+            }
         }
 
         // An invisible cursor, defined on the window while the cursor is hidden.
+        // A new pixmap's contents are undefined: clear it, or its one pixel
+        // may show.
         const xcb_pixmap_t pixmap = xcb_generate_id(c_);
         xcb_create_pixmap(c_, 1, pixmap, window_, 1, 1);
+        const xcb_gcontext_t clear = xcb_generate_id(c_);
+        const uint32_t zero = 0;
+        xcb_create_gc(c_, clear, pixmap, XCB_GC_FOREGROUND, &zero);
+        const xcb_rectangle_t all{0, 0, 1, 1};
+        xcb_poly_fill_rectangle(c_, pixmap, clear, 1, &all);
+        xcb_free_gc(c_, clear);
         invisible_cursor_ = xcb_generate_id(c_);
         xcb_create_cursor(c_, invisible_cursor_, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
         xcb_free_pixmap(c_, pixmap);
@@ -202,10 +218,13 @@ public:
         }
     }
 
-    void drop_pending(EventKind kind) override {
+    void drop_pending(Event& event) override {
         read_events();
+        const EventKind kind = event.kind;
         for (auto it = pending_.begin(); it != pending_.end();) {
-            it = !it->request && it->event.kind == kind ? pending_.erase(it) : it + 1;
+            const bool dropped = !it->request && it->event.kind == kind;
+            if (dropped) event = it->event;
+            it = dropped ? pending_.erase(it) : it + 1;
         }
     }
 
@@ -221,7 +240,10 @@ public:
         call([this, visible] {
             visible_ = visible;
             if (visible) {
+                const uint32_t above = XCB_STACK_MODE_ABOVE;
+                xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
                 xcb_map_window(c_, window_);
+                xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
             } else {
                 xcb_unmap_window(c_, window_);
             }

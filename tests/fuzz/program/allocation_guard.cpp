@@ -12,13 +12,14 @@ std::atomic<bool> failing{false};
 std::atomic<uint64_t> counter{0};
 std::atomic<uint64_t> failed{0};
 std::atomic<uint32_t> failing_phase{0};
+std::atomic<int> call_depth{0};
 
 void* allocate(size_t size) {
     if (size > largest_allocation) {
         std::fprintf(stderr, "\ntavik fuzz finding: an allocation of %zu bytes\n", size);
         std::abort();
     }
-    if (failing.load(std::memory_order_relaxed)) {
+    if (failing.load(std::memory_order_relaxed) && call_depth.load(std::memory_order_relaxed) > 0) {
         const uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
         if (n % 16 == failing_phase.load(std::memory_order_relaxed)) {
             failed.fetch_add(1, std::memory_order_relaxed);
@@ -38,6 +39,8 @@ void fail_every_sixteenth(bool enabled, uint32_t phase) {
     failing_phase = phase % 16;
     failing = enabled;
 }
+
+void library_call(bool inside) { call_depth.fetch_add(inside ? 1 : -1, std::memory_order_relaxed); }
 
 uint64_t allocations() { return counter; }
 uint64_t failures() { return failed; }

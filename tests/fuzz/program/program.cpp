@@ -95,6 +95,22 @@ bool well_formed(const char* message) {
     return std::strncmp(operation_end, " : ", 3) == 0 && operation_end[3] != 0;
 }
 
+// Marks the span of one library call for Options::library_call.
+class LibraryCall {
+public:
+    explicit LibraryCall(const Options& options) : notify_(options.library_call) {
+        if (notify_) notify_(true);
+    }
+    ~LibraryCall() {
+        if (notify_) notify_(false);
+    }
+    LibraryCall(const LibraryCall&) = delete;
+    LibraryCall& operator=(const LibraryCall&) = delete;
+
+private:
+    void (*notify_)(bool);
+};
+
 class Program {
 public:
     Program(const uint8_t* data, size_t size, const Options& options) : in_(data, size), options_(options) {}
@@ -126,6 +142,7 @@ private:
     template <typename Call>
     void attempt(const char* operation, bool may_refuse, Call&& call, bool must_refuse = false) {
         try {
+            LibraryCall scope(options_);
             call();
         } catch (const TavikArgumentException& caught) {
             if (!well_formed(caught.message)) finding(operation, "malformed message:", caught.message);
@@ -264,12 +281,18 @@ private:
         case 38: return list_insert_list();
         case 39: return list_copy();
 #endif
-#if TAVIK_FUZZ_WITH_FILTERS
+#if TAVIK_FUZZ_WITH_DERICHE
         case 40: return deriche(u());
         case 41: return blur(u());
+#endif
+#if TAVIK_FUZZ_WITH_EROSION
         case 42: return erosion_with_mask();
         case 43: return erosion_with_square();
+#endif
+#if TAVIK_FUZZ_WITH_NOISE
         case 44: return noise(u());
+#endif
+#if TAVIK_FUZZ_WITH_PLASMA
         case 45: return plasma(u());
 #endif
 #if TAVIK_FUZZ_WITH_PROJECTIONS
@@ -499,9 +522,13 @@ private:
         case 10: draw_ellipse(view); break;
         case 11: draw_line(view); break;
 #endif
-#if TAVIK_FUZZ_WITH_FILTERS
+#if TAVIK_FUZZ_WITH_DERICHE
         case 12: deriche(view); break;
+#endif
+#if TAVIK_FUZZ_WITH_NOISE
         case 13: noise(view); break;
+#endif
+#if TAVIK_FUZZ_WITH_PLASMA
         case 14: plasma(view); break;
 #endif
 #if TAVIK_FUZZ_WITH_TEXT && TAVIK_FUZZ_WITH_LIST
@@ -614,10 +641,12 @@ private:
     template <typename T>
     static bool resize_within_limits(const int32_t requested[4], const uint32_t current[4], bool raise_zero,
                                      bool& may_refuse) {
-        may_refuse = false;
-        if (std::count(requested, requested + 4, 0) > 0) return true;
         uint64_t wide[4], narrow[4];
         resize_targets(requested, current, raise_zero, wide, narrow);
+        // A dimension beyond 32 bits may be refused even where another axis
+        // is 0 and the result would be empty.
+        may_refuse = std::any_of(wide, wide + 4, [](uint64_t dimension) { return dimension > UINT32_MAX; });
+        if (std::count(requested, requested + 4, 0) > 0) return true;
         for (const uint64_t* target : {wide, narrow}) {
             for (int passes = 1; passes <= 4; ++passes) {
                 uint64_t stage[4];
@@ -896,7 +925,7 @@ private:
     }
 #endif
 
-#if TAVIK_FUZZ_WITH_FILTERS
+#if TAVIK_FUZZ_WITH_DERICHE
     void deriche(Image& image) {
         const float sigma = in_.real();
         static constexpr char axes[] = {'x', 'y', 'z', 'X', 'Y', 'Z', 'w', 0};
@@ -908,7 +937,9 @@ private:
         const float x = in_.real(), y = in_.real(), z = in_.real();
         attempt("blur", false, [&] { image.blur(x, y, z); });
     }
+#endif
 
+#if TAVIK_FUZZ_WITH_EROSION
     void erosion_with_mask() {
         const Image& image = u();
         Image& target = u();
@@ -930,19 +961,23 @@ private:
         attempt("get_erosion square", refused, [&] { result = image.get_erosion(n); });
         target = std::move(result);
     }
+#endif
 
+#if TAVIK_FUZZ_WITH_NOISE
     void noise(Image& image) {
         const double sigma = in_.real64();
         attempt("noise", false, [&] { image.noise(sigma); });
     }
+#endif
 
-    // Displacements far beyond the value range make the centre's redraws
-    // unbounded, so the program keeps scale and offset within reach of it.
+#if TAVIK_FUZZ_WITH_PLASMA
+    // Scales and offsets of the order of the value range mostly, any value
+    // sometimes (far beyond the range every centre is clamped).
     void plasma(Image& image) {
         const int32_t x0 = in_.coordinate(), y0 = in_.coordinate(), x1 = in_.coordinate(), y1 = in_.coordinate();
         const float opacity = in_.real();
-        const double scale = (int(in_.pick(17)) - 8) / 4.0;
-        const double offset = (int(in_.pick(65)) - 32) / 2.0;
+        const double scale = in_.flag() ? (int(in_.pick(17)) - 8) / 4.0 : in_.real64();
+        const double offset = in_.flag() ? (int(in_.pick(65)) - 32) / 2.0 : in_.real64();
         attempt("draw_plasma", false, [&] { image.draw_plasma(x0, y0, x1, y1, opacity, scale, offset); });
     }
 #endif

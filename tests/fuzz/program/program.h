@@ -22,6 +22,10 @@ struct Options {
     // Set when allocations are made to fail on purpose: std::bad_alloc is then
     // an accepted outcome of every operation.
     bool allocations_may_fail = false;
+    // Called with true before each library call and with false after it, so
+    // that failures can be confined to the library's own allocations (the
+    // program's bookkeeping must not fail in its place).
+    void (*library_call)(bool inside) = nullptr;
 };
 
 void run_program(const uint8_t* data, size_t size, const Options& options = {});

@@ -1,0 +1,117 @@
+// Grey-level erosion: each element of the result is the minimum of the image
+// over the neighbourhood a one-channel mask selects, with the image's edge
+// values repeated outward.
+//
+// The result is built row by row: for every selected offset the source row
+// it points at (rows and slices clamped to the image) is folded into the
+// output row with an element-wise minimum. Within a row, the columns whose
+// shifted neighbour lies inside the image take it directly, in a plain loop
+// the compiler vectorises; only the few columns at either end read the
+// clamped edge element.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "image/image.h"
+#include "report/exception.h"
+
+namespace tavik_library {
+
+namespace {
+
+// The offsets a mask selects, grouped by the source row they read.
+struct RowOffsets {
+    int64_t dy, dz;
+    std::vector<int64_t> dx;
+};
+
+// Offsets run from -size / 2 to size / 2 - 1 + size % 2 along each axis: an
+// odd size is centred, an even size reaches one element further back.
+int64_t reach_before(uint32_t size) { return int64_t{size / 2}; }
+
+std::vector<RowOffsets> selected_offsets(const Tavik<unsigned char>& mask) {
+    std::vector<RowOffsets> rows;
+    const int64_t before_x = reach_before(mask.width), before_y = reach_before(mask.height),
+                  before_z = reach_before(mask.depth);
+    for (uint32_t mz = 0; mz < mask.depth; ++mz) {
+        for (uint32_t my = 0; my < mask.height; ++my) {
+            const unsigned char* const values = mask.data + (size_t{mz} * mask.height + my) * mask.width;
+            RowOffsets row{int64_t{my} - before_y, int64_t{mz} - before_z, {}};
+            for (uint32_t mx = 0; mx < mask.width; ++mx) {
+                if (values[mx] != 0) row.dx.push_back(int64_t{mx} - before_x);
+            }
+            if (!row.dx.empty()) rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+int64_t clamp_index(int64_t index, uint32_t size) { return std::clamp<int64_t>(index, 0, int64_t{size} - 1); }
+
+// out[x] = min(out[x], source[clamp(x + dx)]) for every column x.
+void fold_shifted_row(unsigned char* out, const unsigned char* source, int64_t width, int64_t dx) {
+    const int64_t first = std::clamp<int64_t>(-dx, 0, width);     // columns before it read source[0]
+    const int64_t last = std::clamp<int64_t>(width - dx, first, width);  // columns from it read source[width - 1]
+    for (int64_t x = 0; x < first; ++x) out[x] = std::min(out[x], source[0]);
+    for (int64_t x = first; x < last; ++x) out[x] = std::min(out[x], source[x + dx]);
+    for (int64_t x = last; x < width; ++x) out[x] = std::min(out[x], source[width - 1]);
+}
+
+// The n x n square of ones kept between calls of the n form. A caller holds
+// its own reference while it erodes, so another thread may rebuild the cache
+// for a different n meanwhile without pulling the mask from under it.
+struct SquareMaskCache {
+    std::mutex lock;
+    std::shared_ptr<const Tavik<unsigned char>> mask = std::make_shared<const Tavik<unsigned char>>();
+};
+
+std::shared_ptr<const Tavik<unsigned char>> square_mask_of(uint32_t n) {
+    static SquareMaskCache cache;  // built on first use, released at exit
+    const std::lock_guard<std::mutex> guard(cache.lock);
+    if (cache.mask->width != n) {
+        auto rebuilt = std::make_shared<Tavik<unsigned char>>();
+        rebuilt->assign(n, n, 1, 1).fill(1);
+        cache.mask = std::move(rebuilt);
+    }
+    return cache.mask;
+}
+
+}  // namespace
+
+template <>
+Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char>& mask) const {
+    if (is_empty()) return Tavik();
+    if (mask.is_empty() || mask.channels != 1) {
+        throw TavikArgumentException("Tavik<%s>::get_erosion() : Specified mask (%u,%u,%u,%u,%p) is not a scalar image.",
+                                     type_name(), mask.width, mask.height, mask.depth, mask.channels,
+                                     static_cast<const void*>(mask.data));
+    }
+    const std::vector<RowOffsets> offsets = selected_offsets(mask);
+    Tavik result(width, height, depth, channels);
+    const size_t row_count = size_t{height} * depth * channels;
+    for (size_t row = 0; row < row_count; ++row) {
+        const int64_t y = int64_t(row % height);
+        const int64_t z = int64_t(row / height % depth);
+        const size_t channel = row / (size_t{height} * depth);
+        unsigned char* const out = result.data + row * width;
+        std::memset(out, 255, width);  // a position with no selected neighbour keeps 255
+        for (const RowOffsets& offset : offsets) {
+            const size_t source_row =
+                (channel * depth + size_t(clamp_index(z + offset.dz, depth))) * height +
+                size_t(clamp_index(y + offset.dy, height));
+            const unsigned char* const source = data + source_row * width;
+            for (const int64_t dx : offset.dx) fold_shifted_row(out, source, width, dx);
+        }
+    }
+    return result;
+}
+
+template <>
+Tavik<unsigned char> Tavik<unsigned char>::get_erosion(uint32_t n) const {
+    const std::shared_ptr<const Tavik<unsigned char>> mask = square_mask_of(n);
+    return get_erosion(*mask);
+}
+
+}  // namespace tavik_library

@@ -1,0 +1,122 @@
+// Fractal plasma by recursive midpoint displacement over a rectangle of
+// slice 0: each rectangle's edge midpoints take the mean of their two corners,
+// its centre the mean of the four corners plus a Gaussian displacement that
+// shrinks with the rectangle, then its four quarters are treated the same way.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "filters/random.h"
+#include "image/image.h"
+#include "image/pixel_math_p.h"
+
+namespace tavik_library {
+
+namespace {
+
+// Two draws, r1 then r2; the factor and the term keep the logarithm finite.
+double gaussian_draw() {
+    const double u = tavik::rand() / 32767.0;
+    const double v = tavik::rand() / 32767.0;
+    return std::sqrt(-2 * std::log(u * 0.9999999998 + 1e-10)) * std::cos(6.2831853071795862 * v);
+}
+
+// The largest |g| a draw can give (u = 0, v = 0).
+const double largest_draw = std::sqrt(-2 * std::log(1e-10));
+
+// Redraws allowed for one centre whose value some draw could bring into
+// 0..255. Far more than a plasma with displacements of the order of the value
+// range ever needs; it only stops a centre whose chances are vanishing.
+constexpr int redraw_limit = 1000;
+
+class Plasma {
+public:
+    Plasma(Tavik<unsigned char>& image, float opacity, double scale, double offset)
+        : image_(image), opacity_(opacity), value_weight_(std::fabs(opacity)),
+          old_weight_(1.0f - std::max(opacity, 0.0f)), scale_(scale), offset_(offset),
+          channel_stride_(size_t{image.width} * image.height * image.depth) {}
+
+    void draw(int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
+        const int64_t xc = (xa + xb) / 2, yc = (ya + yb) / 2;
+        const double size = std::sqrt(double((yc - ya) * (yc - ya) + (xc - xa) * (xc - xa))) * scale_ + offset_;
+        for (uint32_t c = 0; c < image_.channels; ++c) {
+            unsigned char* const plane = image_.data + c * channel_stride_;
+            const auto at = [&](int64_t x, int64_t y) -> unsigned char& {
+                return plane[size_t(x) + size_t(y) * image_.width];
+            };
+            if (opacity_ >= 1) {
+                at(xc, ya) = detail::low_8_bits((at(xa, ya) + at(xb, ya)) * 0.5);
+                at(xc, yb) = detail::low_8_bits((at(xa, yb) + at(xb, yb)) * 0.5);
+                at(xa, yc) = detail::low_8_bits((at(xa, yb) + at(xa, ya)) * 0.5);
+                at(xb, yc) = detail::low_8_bits((at(xb, yb) + at(xb, ya)) * 0.5);
+                const double mean = 0.25 * (at(xa, yb) + at(xa, ya) + at(xb, ya) + at(xb, yb));
+                at(xc, yc) = displaced_centre([&](double g) { return float(mean + g * size); });
+            } else {
+                blend_midpoint(at(xc, ya), at(xa, ya), at(xb, ya));
+                blend_midpoint(at(xc, yb), at(xa, yb), at(xb, yb));
+                blend_midpoint(at(xa, yc), at(xa, yb), at(xa, ya));
+                blend_midpoint(at(xb, yc), at(xb, yb), at(xb, ya));
+                const double sum = double(at(xa, yb) + at(xa, ya) + at(xb, ya) + at(xb, yb));
+                const double old = double{old_weight_} * at(xc, yc);
+                at(xc, yc) = displaced_centre(
+                    [&](double g) { return float(double{value_weight_} * 0.25 * (sum + g * size) + old); });
+            }
+        }
+        if (xc != xa || yc != ya) {
+            draw(xa, ya, xc, yc);
+            draw(xc, ya, xb, yc);
+            draw(xa, yc, xc, yb);
+            draw(xc, yc, xb, yb);
+        }
+    }
+
+private:
+    void blend_midpoint(unsigned char& target, unsigned char a, unsigned char b) const {
+        target = detail::low_8_bits(double{value_weight_} * ((a + b) * 0.5) + double{old_weight_} * target);
+    }
+
+    // Draws until the displaced value lies in 0..255 and returns it truncated.
+    // The value grows monotonically with the draw, so when even the extreme
+    // draws miss the range no draw can hit it: the value is then clamped at
+    // once, as it is after the redraw limit. A NaN value stores 0.
+    template <typename Value>
+    static unsigned char displaced_centre(const Value& value_of) {
+        float value = value_of(gaussian_draw());
+        if (!(value >= 0 && value <= 255)) {
+            const float low = value_of(-largest_draw), high = value_of(largest_draw);
+            const bool reachable = std::max(low, high) >= 0 && std::min(low, high) <= 255;
+            for (int redraw = 0; reachable && redraw < redraw_limit && !(value >= 0 && value <= 255); ++redraw) {
+                value = value_of(gaussian_draw());
+            }
+        }
+        if (std::isnan(value)) return 0;
+        return static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f));
+    }
+
+    Tavik<unsigned char>& image_;
+    const float opacity_;
+    const float value_weight_;
+    const float old_weight_;
+    const double scale_;
+    const double offset_;
+    const size_t channel_stride_;
+};
+
+}  // namespace
+
+template <>
+Tavik<unsigned char>& Tavik<unsigned char>::draw_plasma(int x0, int y0, int x1, int y1, float opacity, double scale,
+                                                        double offset) {
+    if (is_empty()) return *this;
+    int64_t xa = std::min(x0, x1), xb = std::max(x0, x1);
+    int64_t ya = std::min(y0, y1), yb = std::max(y0, y1);
+    xa = std::max<int64_t>(xa, 0);
+    xb = std::min<int64_t>(xb, int64_t{width} - 1);
+    ya = std::max<int64_t>(ya, 0);
+    yb = std::min<int64_t>(yb, int64_t{height} - 1);
+    if (xa > xb || ya > yb) return *this;  // the rectangle lies wholly outside the image
+    Plasma(*this, opacity, scale, offset).draw(xa, ya, xb, yb);
+    return *this;
+}
+
+}  // namespace tavik_library

@@ -1,0 +1,34 @@
+// Faults the fuzzer found, each reduced to the call that showed it. The
+// inputs that found them are in corpus/ under the same names.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "image/image.h"
+#include "image/list.h"
+
+namespace tavik_library {
+namespace {
+
+// text-pen-beyond-largest-coordinate: a tab, a newline or a letter moved the
+// pen past INT_MAX, an overflow of the pen coordinate. Whatever lies past the
+// largest coordinate is outside every image, so nothing is drawn and the
+// image keeps its pixels.
+TEST(Findings, TextPenPastTheLargestCoordinateDrawsNothing) {
+    const unsigned char white[] = {255, 255, 255};
+    struct Case {
+        const char* text;
+        int x0, y0;
+    };
+    for (const Case& c : {Case{"A\nA", 0, INT_MAX - 5}, Case{"AAAA", INT_MAX - 9, 0}, Case{"\t\tA", INT_MAX - 40, 0},
+                          Case{"A\n\n\nA", INT_MIN, INT_MAX}}) {
+        SCOPED_TRACE(c.text);
+        Tavik<unsigned char> image(8, 8, 1, 3, 7);
+        image.draw_text(c.text, c.x0, c.y0, white, nullptr, 13u);
+        EXPECT_EQ(image.width, 8u);
+        for (uint32_t i = 0; i < image.size(); ++i) ASSERT_EQ(image.data[i], 7) << i;
+    }
+}
+
+}  // namespace
+}  // namespace tavik_library
