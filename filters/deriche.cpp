@@ -55,12 +55,9 @@ struct Coefficients {
 
 // Lines are filtered side by side in blocks: enough to fill vector registers
 // and hide the latency of the recursions, few enough for the causal results
-// of a block (length x block doubles) to stay in the second-level cache. The
+// of a block (length x block_lines doubles) to stay in the second-level cache. The
 // count is a constant so that every loop over a block has a known length.
-// The x pass, which transposes its rows into blocks, does best with narrower
-// blocks than the passes that take them straight from the image.
-constexpr uint32_t row_block = 16;
-constexpr uint32_t column_block = 32;
+constexpr uint32_t block_lines = 32;
 
 
 // The output rule: truncated toward zero, low 8 bits kept. Values are first
@@ -138,13 +135,8 @@ inline __attribute__((always_inline)) void filter_lines(const Coefficients& k, u
 // Built for several vector widths: the same operations in the same order,
 // and no fused multiply-adds, so every width gives the same results.
 TAVIK_VECTOR_CLONES
-void filter_row_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
-    filter_lines<row_block>(k, lines, stride, n, causal);
-}
-
-TAVIK_VECTOR_CLONES
-void filter_column_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
-    filter_lines<column_block>(k, lines, stride, n, causal);
+void filter_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+    filter_lines<block_lines>(k, lines, stride, n, causal);
 }
 
 // Byte k of a word read from memory is element k of the eight: the
@@ -178,15 +170,15 @@ inline void transpose_8x8(uint64_t words[8]) {
 class LineFilter {
 public:
     LineFilter(const Coefficients& k, uint32_t n)
-        : k_(k), n_(n), causal_(size_t{n} * std::max(row_block, column_block)),
-          tile_(size_t{n} * std::max(row_block, column_block)) {}
+        : k_(k), n_(n), causal_(size_t{n} * block_lines),
+          tile_(size_t{n} * block_lines) {}
 
     // `count` lines side by side starting at `lines`: element i of line j at
     // lines[i * stride + j].
     void side_by_side(uint8_t* lines, size_t stride, size_t count) {
-        constexpr uint32_t B = column_block;
+        constexpr uint32_t B = block_lines;
         size_t j = 0;
-        for (; j + B <= count; j += B) filter_column_block(k_, lines + j, stride, n_, causal_.data());
+        for (; j + B <= count; j += B) filter_block(k_, lines + j, stride, n_, causal_.data());
         if (j < count) {
             const size_t rest = count - j;
             uint8_t* const tile = tile_.data();
@@ -194,14 +186,14 @@ public:
                 std::memcpy(tile + size_t{i} * B, lines + j + i * stride, rest);
                 std::memset(tile + size_t{i} * B + rest, 0, B - rest);
             }
-            filter_column_block(k_, tile, B, n_, causal_.data());
+            filter_block(k_, tile, B, n_, causal_.data());
             for (uint32_t i = 0; i < n_; ++i) std::memcpy(lines + j + i * stride, tile + size_t{i} * B, rest);
         }
     }
 
     // `count` consecutive rows of n elements each, starting at `first_row`.
     void rows(uint8_t* first_row, size_t count) {
-        constexpr uint32_t B = row_block;
+        constexpr uint32_t B = block_lines;
         uint8_t* const tile = tile_.data();
         for (size_t r = 0; r < count; r += B) {
             const uint32_t in_block = uint32_t(std::min<size_t>(B, count - r));
@@ -212,7 +204,7 @@ public:
             } else {
                 transpose_rows_into_tile(source, tile);
             }
-            filter_row_block(k_, tile, B, n_, causal_.data());
+            filter_block(k_, tile, B, n_, causal_.data());
             if (in_block < B) {
                 copy_transposed(tile, B, source, n_, n_, in_block);
             } else {
@@ -233,7 +225,7 @@ private:
 
     // A whole block of rows into the tile, eight by eight elements at a time.
     void transpose_rows_into_tile(const uint8_t* source, uint8_t* tile) const {
-        constexpr uint32_t B = row_block;
+        constexpr uint32_t B = block_lines;
         const uint32_t whole = bytes_in_words ? n_ / 8 * 8 : 0;
         for (uint32_t j = 0; j < B; j += 8) {
             for (uint32_t i = 0; i < whole; i += 8) {
@@ -247,7 +239,7 @@ private:
     }
 
     void transpose_tile_into_rows(const uint8_t* tile, uint8_t* source) const {
-        constexpr uint32_t B = row_block;
+        constexpr uint32_t B = block_lines;
         const uint32_t whole = bytes_in_words ? n_ / 8 * 8 : 0;
         for (uint32_t j = 0; j < B; j += 8) {
             for (uint32_t i = 0; i < whole; i += 8) {

@@ -4,12 +4,12 @@
 //
 // The result is built row by row: for every selected offset the source row
 // it points at (rows and slices clamped to the image) is folded into the
-// output row with an element-wise minimum; for masks whose rows all select
+// output row with an element-wise minimum. For masks whose rows all select
 // the same columns, each source row's minimum over them is folded instead,
-// computed once for all the output rows that read it. Within a row, the columns whose
-// shifted neighbour lies inside the image take it directly, in a plain loop
-// the compiler vectorises; only the few columns at either end read the
-// clamped edge element.
+// computed once for all the output rows that read it. Within a row, the
+// columns whose shifted neighbour lies inside the image take it directly, in
+// a plain loop the compiler vectorises; only the few columns at either end
+// read the clamped edge element.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -121,9 +121,9 @@ template <>
 Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char>& mask) const {
     if (is_empty()) return Tavik();
     if (mask.is_empty() || mask.channels != 1) {
-        throw TavikArgumentException("Tavik<%s>::get_erosion() : Specified mask (%u,%u,%u,%u,%p) is not a scalar image.",
-                                     type_name(), mask.width, mask.height, mask.depth, mask.channels,
-                                     static_cast<const void*>(mask.data));
+        throw TavikArgumentException(
+            "Tavik<%s>::get_erosion() : Specified mask (%u,%u,%u,%u,%p) is not a scalar image.", type_name(),
+            mask.width, mask.height, mask.depth, mask.channels, static_cast<const void*>(mask.data));
     }
     const std::vector<RowOffsets> offsets = selected_offsets(mask);
     Tavik result(width, height, depth, channels);
