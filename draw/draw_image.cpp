@@ -83,8 +83,13 @@ namespace {
 // The weights as integers over 2^shift, split into a high and a low part,
 // when they have that form with at most 30 bits each.
 bool fixed_point_weights(const BlendWeights& weights, ByteRowBlender::FixedPoint& fixed) {
-    if (!(weights.sprite >= 0 && weights.target >= 0)) return false;
     constexpr int part_bits = 15;
+    // A weight of 2^15 or more has no such form (and its scaled value might
+    // not even fit the 64-bit integer it is tested in).
+    constexpr float limit = 1 << part_bits;
+    if (!(weights.sprite >= 0 && weights.target >= 0 && weights.sprite < limit && weights.target < limit)) {
+        return false;
+    }
     for (int shift = 0; shift <= 2 * part_bits; ++shift) {
         const double sprite = std::ldexp(double{weights.sprite}, shift);
         const double target = std::ldexp(double{weights.target}, shift);
@@ -102,7 +107,7 @@ bool fixed_point_weights(const BlendWeights& weights, ByteRowBlender::FixedPoint
 // double (below 2^40), so its truncation is floor((S s + T t) / 2^k). With
 // S = H 2^j + L that is (H s + H' t + ((L s + L' t) >> j)) >> (k - j), all in
 // 32-bit integers, which the loop runs on vectors.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void blend_bytes_fixed_point(
+TAVIK_VECTOR_CLONES void blend_bytes_fixed_point(
     uint8_t* __restrict target, const uint8_t* __restrict sprite, size_t n, ByteRowBlender::FixedPoint w) {
     for (size_t i = 0; i < n; ++i) {
         const int32_t s = sprite[i], t = target[i];

@@ -116,8 +116,10 @@ public:
     // Window thread: waits for the next event; false when the loop must end
     // (quit() was called or the window system is gone).
     virtual bool next_event(Event& event) = 0;
-    // Window thread: drops every pending event of the kind of `event`, which
-    // then holds the values of the newest one dropped (unchanged if none was).
+    // Window thread: drops the pending events of the kind of `event` that
+    // follow it with no other event between, unseen; `event` then holds the
+    // values of the newest one dropped (unchanged if none was). Events past
+    // another kind stay, so a press, release, press keeps its order.
     virtual void drop_pending(Event& event) = 0;
     // Any thread: makes next_event() return false from now on.
     virtual void quit() = 0;
@@ -142,7 +144,8 @@ public:
     virtual void present(const uint32_t* pixels, uint32_t width, uint32_t height) = 0;
 };
 
-enum class Backend { x11, headless };
+// x11 is the native backend of Linux builds, win32 that of Windows builds.
+enum class Backend { x11, headless, win32 };
 
 // The backend used by displays opened from now on (process-wide).
 void select_backend(Backend backend);

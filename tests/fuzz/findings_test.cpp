@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 
 #include "image/image.h"
 #include "image/list.h"
+#include "image/pixel_math_p.h"
 
 namespace tavik_library {
 namespace {
@@ -27,6 +29,24 @@ TEST(Findings, TextPenPastTheLargestCoordinateDrawsNothing) {
         image.draw_text(c.text, c.x0, c.y0, white, nullptr, 13u);
         EXPECT_EQ(image.width, 8u);
         for (uint32_t i = 0; i < image.size(); ++i) ASSERT_EQ(image.data[i], 7) << i;
+    }
+}
+
+// draw-image-huge-negative-opacity: the search for integer weights converted
+// a weight of 1e30 or infinity to a 64-bit integer. Such weights take the
+// plain blend: low 8 bits of |opacity| x sprite + target.
+TEST(Findings, DrawImageBlendsWithHugeSpriteWeights) {
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const float opacity : {-1e30f, -65536.0f, -32768.0f, -infinity}) {
+        SCOPED_TRACE(opacity);
+        Tavik<unsigned char> image(4, 1, 1, 1, 5);
+        Tavik<unsigned char> sprite(3, 1, 1, 1, 3);
+        sprite.data[2] = 0;
+        image.draw_image(sprite, 1, 0, 0, 0, opacity);
+        const double weight = -opacity;
+        EXPECT_EQ(image.data[0], 5);
+        EXPECT_EQ(image.data[1], detail::low_8_bits(weight * 3 + 5));
+        EXPECT_EQ(image.data[3], detail::low_8_bits(weight * 0 + 5));
     }
 }
 

@@ -1,5 +1,8 @@
 #include "display/platform/win32/win32_window_p.h"
 
+#include "display/display.h"
+#include "display/platform/win32/win32.h"
+
 namespace tavik_library::platform::win32 {
 
 namespace {
@@ -54,7 +57,8 @@ void Win32Window::create(const WindowSpec& spec) {
 
 void Win32Window::begin_event_loop() {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Window::window_procedure));
+    class_procedure_ =
+        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Window::window_procedure));
     std::lock_guard<std::mutex> lock(progress_mutex_);
     looping_ = true;
 }
@@ -186,25 +190,24 @@ void Win32Window::drop_pending(Event& event) {
     case EventKind::mouse_move: first = WM_MOUSEMOVE; break;
     default: break;
     }
-    // What has reached the window's queue is taken out and turned into events
-    // after those already made; then all of the kind are dropped, the newest
-    // giving its values.
-    MSG message;
-    for (UINT kind_message : {first, second}) {
-        if (kind_message == 0) continue;
-        while (PeekMessageW(&message, hwnd_, kind_message, kind_message, PM_REMOVE)) {
-            handle_message(message.message, message.wParam, message.lParam);
-        }
-    }
+    // The run of the kind at the front of the events already made is dropped,
+    // the newest giving its values; while nothing else is queued, the window's
+    // next messages of the kind join the run.
     uint64_t dropped = 0;
-    for (auto it = events_.begin(); it != events_.end();) {
-        if (it->kind == kind) {
-            event = *it;
-            it = events_.erase(it);
+    const auto take_run = [&] {
+        while (!events_.empty() && events_.front().kind == kind) {
+            event = events_.front();
+            events_.pop_front();
             ++dropped;
-        } else {
-            ++it;
         }
+    };
+    take_run();
+    MSG message;
+    while (events_.empty() && PeekMessageW(&message, hwnd_, 0, 0, PM_NOREMOVE) && message.message != 0 &&
+           (message.message == first || message.message == second)) {
+        PeekMessageW(&message, hwnd_, message.message, message.message, PM_REMOVE);
+        handle_message(message.message, message.wParam, message.lParam);
+        take_run();
     }
     if (dropped != 0) {
         {
@@ -232,6 +235,8 @@ void Win32Window::wait_until_handled() {
 void Win32Window::destroy() {
     if (!hwnd_) return;
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    // The class's own procedure frees what it keeps for the window.
+    if (class_procedure_ != 0) SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, class_procedure_);
     DestroyWindow(hwnd_);
     hwnd_ = nullptr;
 }
@@ -304,6 +309,11 @@ void Win32Window::present(const uint32_t* pixels, uint32_t width, uint32_t heigh
     HDC dc = GetDC(hwnd_);
     SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, pixels, &info, DIB_RGB_COLORS);
     ReleaseDC(hwnd_, dc);
+}
+
+void* window_handle(const TavikDisplay& display) {
+    auto* w = dynamic_cast<Win32Window*>(display.window.get());
+    return w ? w->handle() : nullptr;
 }
 
 }  // namespace tavik_library::platform::win32

@@ -805,8 +805,10 @@ private:
         const int32_t y0 = sizing ? int32_t(in_.pick(48)) - 8 : in_.coordinate();
         const std::string text = in_.text(sizing ? 12 : 40);
         const bool null_text = in_.pick(16) == 0;
-        std::vector<unsigned char> foreground = colour_values(std::max<uint32_t>(image.channels, 3));
-        std::vector<unsigned char> background = colour_values(std::max<uint32_t>(image.channels, 3));
+        // One value per channel of the instance; an empty one takes the
+        // channels of the font's space glyph, at most 4 here.
+        std::vector<unsigned char> foreground = colour_values(std::max<uint32_t>(image.channels, 4));
+        std::vector<unsigned char> background = colour_values(std::max<uint32_t>(image.channels, 4));
         const unsigned char* fg = in_.flag() ? foreground.data() : nullptr;
         const unsigned char* bg = in_.flag() ? background.data() : nullptr;
         const float opacity = in_.flag() ? 1.0f : in_.real();
