@@ -1,10 +1,12 @@
 // Blur, erosion, noise and plasma at the game's background size and at
-// 2048 x 2048 x 1 x 3, each beside memcpy of the same bytes.
+// 2048 x 2048 x 1 x 3, each beside memcpy of the same bytes (noise also
+// beside the bare draws it makes).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "filters/random.h"
 #include "image/image.h"
 
 using namespace tavik_library;
@@ -52,3 +54,49 @@ static void BM_MemcpyBaseline(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 BENCHMARK(BM_MemcpyBaseline)->Args({256, 360})->Args({2048, 2048})->Unit(benchmark::kMillisecond);
+
+static void BM_Erosion3(benchmark::State& state) {
+    const Image image = textured(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    for (auto _ : state) {
+        Image eroded = image.get_erosion(3u);
+        benchmark::DoNotOptimize(eroded.data);
+    }
+    count_elements(state, image);
+}
+BENCHMARK(BM_Erosion3)->Args({256, 360})->Args({2048, 2048})->Unit(benchmark::kMillisecond);
+
+// The background's noise: one draw per element.
+static void BM_Noise20(benchmark::State& state) {
+    Image image(256, 360, 1, 3, 0);
+    for (auto _ : state) {
+        image.noise(20);
+        benchmark::DoNotOptimize(image.data);
+    }
+    count_elements(state, image);
+}
+BENCHMARK(BM_Noise20)->Unit(benchmark::kMicrosecond);
+
+static void BM_NoiseDrawsBaseline(benchmark::State& state) {
+    const uint32_t count = 256 * 360 * 3;
+    for (auto _ : state) {
+        int total = 0;
+        for (uint32_t i = 0; i < count; ++i) total += tavik::rand();
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_NoiseDrawsBaseline)->Unit(benchmark::kMicrosecond);
+
+// The background's plasma over the noise, opaque, scale 1, offset 1.
+static void BM_Plasma(benchmark::State& state) {
+    Image noisy(256, 360, 1, 3, 0);
+    noisy.noise(20);
+    tavik::srand(1);
+    for (auto _ : state) {
+        Image image = noisy;
+        image.draw_plasma(0, 0, 255, 359, 1.0f, 1.0, 1.0);
+        benchmark::DoNotOptimize(image.data);
+    }
+    count_elements(state, noisy);
+}
+BENCHMARK(BM_Plasma)->Unit(benchmark::kMillisecond);

@@ -31,6 +31,18 @@ TavikDisplay& TavikDisplay::resize(int w, int h, bool redraw) {
     const bool window_changes = new_width != window_width || new_height != window_height;
     if (!buffer_changes && !window_changes) return *this;
 
+    // The new buffer is made first, so a size too large to allocate leaves
+    // the window as it was.
+    std::unique_ptr<uint32_t[]> new_buffer;
+    if (buffer_changes) {
+        new_buffer.reset(new uint32_t[detail::checked_element_count<uint32_t>(new_width, new_height, 1, 1)]);
+        if (redraw) {
+            rescale_buffer(buffer, width, height, new_buffer.get(), new_width, new_height);
+        } else {
+            std::memset(new_buffer.get(), 128, size_t{new_width} * new_height * sizeof(uint32_t));
+        }
+    }
+
     // The window thread handles the Size event before this returns, and its
     // handler takes the mutex: it must not be held here.
     if (window) {
@@ -43,13 +55,6 @@ TavikDisplay& TavikDisplay::resize(int w, int h, bool redraw) {
     is_resized = false;
 
     if (buffer_changes) {
-        std::unique_ptr<uint32_t[]> new_buffer(
-            new uint32_t[detail::checked_element_count<uint32_t>(new_width, new_height, 1, 1)]);
-        if (redraw) {
-            rescale_buffer(buffer, width, height, new_buffer.get(), new_width, new_height);
-        } else {
-            std::memset(new_buffer.get(), 128, size_t{new_width} * new_height * sizeof(uint32_t));
-        }
         std::unique_lock<std::mutex> lock = lock_buffer();
         delete[] buffer;
         buffer = new_buffer.release();
@@ -149,10 +154,15 @@ void TavikDisplay::enter_fullscreen() {
             best_height = mode.height;
         }
     }
-    saved_mode.size = 0;
-    if (best_bits != 0 && platform::current_mode(saved_mode)) {
-        saved_mode.size = platform::display_mode_record_size;
-        if (platform::enumerate_mode(best_index, mode)) platform::change_mode(mode);
+    // A display closed by the user and shown again by move() comes here a
+    // second time, with the screen already switched: the mode to restore is
+    // still the one saved the first time.
+    const bool already_saved = saved_mode.size != 0;
+    if (best_bits != 0) {
+        if (!already_saved && platform::current_mode(saved_mode)) saved_mode.size = platform::display_mode_record_size;
+        if (saved_mode.size != 0 && platform::enumerate_mode(best_index, mode)) platform::change_mode(mode);
+    } else if (!already_saved) {
+        saved_mode.size = 0;
     }
     const uint32_t screen_w = screen_width(), screen_h = screen_height();
     if (screen_w == width && screen_h == height) return;

@@ -7,9 +7,42 @@
 #include "display/display.h"
 #include "image/pixel_math_p.h"
 #include "image/stats.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "report/exception.h"
 
 namespace tavik_library {
+
+namespace {
+
+// Three planes of bytes into 0x00RRGGBB pixels: the whole cost of showing a
+// frame unchanged. Interleaving bytes (blue with green, red with zero, then
+// the two pairs) builds 16 little-endian pixels at a time, which compilers
+// do not find on their own from the shifts below.
+void pack_pixels(uint32_t* __restrict target, const unsigned char* __restrict red,
+                 const unsigned char* __restrict green, const unsigned char* __restrict blue, uint32_t count) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + i));
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + i));
+        const __m128i bg_low = _mm_unpacklo_epi8(b, g), bg_high = _mm_unpackhi_epi8(b, g);
+        const __m128i r0_low = _mm_unpacklo_epi8(r, zero), r0_high = _mm_unpackhi_epi8(r, zero);
+        auto* out = reinterpret_cast<__m128i*>(target + i);
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(bg_low, r0_low));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(bg_low, r0_low));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(bg_high, r0_high));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(bg_high, r0_high));
+    }
+#endif
+    for (; i < count; ++i) target[i] = (uint32_t{red[i]} << 16) | (uint32_t{green[i]} << 8) | blue[i];
+}
+
+}  // namespace
 
 TavikDisplay& TavikDisplay::display(const Tavik<unsigned char>& image) {
     _render_image(image);
@@ -38,9 +71,7 @@ TavikDisplay& TavikDisplay::_render_image(const Tavik<unsigned char>& image) {
     uint32_t* target = in_place ? buffer : scratch.get();
 
     if (normalization == 0) {
-        for (uint32_t i = 0; i < plane; ++i) {
-            target[i] = (uint32_t{red[i]} << 16) | (uint32_t{green[i]} << 8) | blue[i];
-        }
+        pack_pixels(target, red, green, blue, plane);
     } else {
         if (norm_max < norm_min || normalization == 1) {
             const TavikStats stats(image, false);

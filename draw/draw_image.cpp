@@ -107,7 +107,7 @@ bool fixed_point_weights(const BlendWeights& weights, ByteRowBlender::FixedPoint
 // double (below 2^40), so its truncation is floor((S s + T t) / 2^k). With
 // S = H 2^j + L that is (H s + H' t + ((L s + L' t) >> j)) >> (k - j), all in
 // 32-bit integers, which the loop runs on vectors.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void blend_bytes_fixed_point(
+TAVIK_VECTOR_CLONES void blend_bytes_fixed_point(
     uint8_t* __restrict target, const uint8_t* __restrict sprite, size_t n, ByteRowBlender::FixedPoint w) {
     for (size_t i = 0; i < n; ++i) {
         const int32_t s = sprite[i], t = target[i];

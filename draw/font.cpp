@@ -1,6 +1,7 @@
 // The built-in fonts: decoding a table into a font list, and get_font with
 // its per-table caches.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -34,14 +35,21 @@ uint32_t table_for_height(uint32_t height) {
 
 // The decoded font of one table, built on the first request. The build runs
 // once even when two threads ask at the same time; afterwards the list is
-// only read.
+// only read. A build that throws (out of memory) leaves the table to the
+// next request: a lock and a flag rather than std::call_once, whose flag
+// stays locked for good after a throw with the Windows threads library.
 const TavikList<unsigned char>& cached_font(uint32_t index) {
-    static std::once_flag built[font_table_count];
+    static std::mutex building;
+    static std::atomic<bool> built[font_table_count];
     static TavikList<unsigned char> fonts[font_table_count];
-    std::call_once(built[index], [index] {
-        const FontTable& table = font_tables[index];
-        fonts[index] = detail::decode_font(table.words, table.width, table.height, table.spacing);
-    });
+    if (!built[index].load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(building);
+        if (!built[index].load(std::memory_order_relaxed)) {
+            const FontTable& table = font_tables[index];
+            fonts[index] = detail::decode_font(table.words, table.width, table.height, table.spacing);
+            built[index].store(true, std::memory_order_release);
+        }
+    }
     return fonts[index];
 }
 

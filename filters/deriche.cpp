@@ -8,12 +8,15 @@
 // the block: the y and z passes take the block straight from the image, the
 // x pass from a small transposed tile of rows.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "image/image.h"
 #include "image/pixel_math_p.h"
+#include "image/vector_clones_p.h"
 #include "report/exception.h"
 
 namespace tavik_library {
@@ -50,80 +53,209 @@ struct Coefficients {
     }
 };
 
-// Lines filtered side by side in one block: enough to fill vector registers
-// and hide the latency of the recursions, few enough for the work array of a
-// block to stay in cache.
+// Lines are filtered side by side in blocks: enough to fill vector registers
+// and hide the latency of the recursions, few enough for the causal results
+// of a block (length x block_lines doubles) to stay in the second-level cache. The
+// count is a constant so that every loop over a block has a known length.
 constexpr uint32_t block_lines = 32;
 
-// The output rule: truncated toward zero, low 8 bits kept. A whole row of the
-// block inside the 32-bit range (always, for sigma >= 0 and 8-bit input)
-// converts in one vectorisable loop.
-void store_row(const double* values, uint8_t* out, uint32_t count) {
-    bool in_range = true;
-    for (uint32_t j = 0; j < count; ++j) in_range &= values[j] > -2147483648.0 && values[j] < 2147483648.0;
-    if (in_range) {
-        for (uint32_t j = 0; j < count; ++j) out[j] = uint8_t(int32_t(values[j]));
-    } else {
-        for (uint32_t j = 0; j < count; ++j) out[j] = detail::low_8_bits(values[j]);
+
+// The output rule: truncated toward zero, low 8 bits kept. Values are first
+// clamped to the 32-bit range, which converts in one vectorisable loop; a row
+// holding a value at either end of that range (or a NaN, which the clamp
+// moves there) is converted again, element by element, by the exact rule.
+template <uint32_t B>
+inline __attribute__((always_inline)) void store_row(const double* __restrict values, uint8_t* __restrict out) {
+    constexpr double lowest = -2147483648.0, highest = 2147483647.0;
+    int at_limit = 0;
+    for (uint32_t j = 0; j < B; ++j) {
+        double v = values[j] > lowest ? values[j] : lowest;
+        v = v < highest ? v : highest;
+        const int32_t t = int32_t(v);
+        out[j] = uint8_t(t);
+        at_limit |= (t == INT32_MIN) | (t == INT32_MAX);
+    }
+    if (at_limit) {
+        for (uint32_t j = 0; j < B; ++j) out[j] = detail::low_8_bits(values[j]);
     }
 }
 
-// Work storage of one deriche call, allocated once.
-struct Work {
-    std::vector<double> sums;  // causal results, then the outputs, of a block
-    std::vector<double> next1, next2;  // anti-causal results c[n + 1], c[n + 2]
-    std::vector<uint8_t> tile;  // the x pass's transposed rows
-
-    explicit Work(uint32_t length)
-        : sums(size_t{length} * block_lines), next1(block_lines), next2(block_lines) {}
-};
-
-// Filters `count` lines of length n >= 2 lying side by side: element i of
-// line j is lines[i * stride + j]. Every line is read whole before any of it
-// is written.
-void filter_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t count, uint32_t n, Work& work) {
-    const double a0 = k.a0, a1 = k.a1, a2 = k.a2, a3 = k.a3, b1 = k.b1, b2 = k.b2;
-    double* const y = work.sums.data();
-    const auto row = [&](uint32_t i) -> const uint8_t* { return lines + i * stride; };
+// Filters B lines of length n >= 2 lying side by side: element i of line j
+// is lines[i * stride + j]. `causal` holds n x B doubles.
+// The anti-causal pass at row i still reads the inputs of rows i + 1 and
+// i + 2, so each output row is written two steps after its sum is complete,
+// when no later step needs its input any more.
+template <uint32_t B>
+inline __attribute__((always_inline)) void filter_lines(const Coefficients& k, uint8_t* __restrict lines,
+                                                        size_t stride, uint32_t n, double* __restrict causal) {
+    const double a0 = k.a0, a1 = k.a1, a2 = k.a2, a3 = k.a3, b1 = k.b1, b2 = k.b2, coefp = k.coefp,
+                 coefn = k.coefn;
+    const auto row = [&](uint32_t i) { return lines + i * stride; };
+    const auto sums = [&](uint32_t i) { return causal + size_t{i} * B; };
 
     // Causal pass; the line is taken to continue to the left with x[0].
-    for (uint32_t j = 0; j < count; ++j) {
-        y[j] = k.coefp * double(row(0)[j]);
-        y[count + j] = a0 * row(1)[j] + k.coefn * double(row(0)[j]);
+    for (uint32_t j = 0; j < B; ++j) {
+        const double first = row(0)[j];
+        sums(0)[j] = coefp * first;
+        sums(1)[j] = a0 * row(1)[j] + coefn * first;
     }
     for (uint32_t i = 2; i < n; ++i) {
         const uint8_t* const x = row(i);
         const uint8_t* const x1 = row(i - 1);
-        double* const yi = y + size_t{i} * count;
-        const double* const y1 = yi - count;
-        const double* const y2 = y1 - count;
-        for (uint32_t j = 0; j < count; ++j) yi[j] = a0 * x[j] + a1 * x1[j] + b1 * y1[j] + b2 * y2[j];
+        double* const yi = sums(i);
+        const double* const y1 = sums(i - 1);
+        const double* const y2 = sums(i - 2);
+        for (uint32_t j = 0; j < B; ++j) yi[j] = a0 * x[j] + a1 * x1[j] + b1 * y1[j] + b2 * y2[j];
     }
 
-    // Anti-causal pass, continued to the right with x[n - 1]; each sum is
-    // added to the causal result as soon as it is known.
-    double* const c1 = work.next1.data();
-    double* const c2 = work.next2.data();
-    for (uint32_t j = 0; j < count; ++j) {
-        const double c = k.coefn * double(row(n - 1)[j]);
+    // Anti-causal pass, the line continued to the right with x[n - 1].
+    double c1[B], c2[B];
+    for (uint32_t j = 0; j < B; ++j) {
+        const double c = coefn * double(row(n - 1)[j]);
         c1[j] = c2[j] = c;
-        y[size_t{n - 1} * count + j] += c;
-        y[size_t{n - 2} * count + j] += c;
+        sums(n - 1)[j] += c;
+        sums(n - 2)[j] += c;
     }
     for (uint32_t i = n - 2; i-- > 0;) {
         const uint8_t* const x1 = row(i + 1);
         const uint8_t* const x2 = row(i + 2);
-        double* const yi = y + size_t{i} * count;
-        for (uint32_t j = 0; j < count; ++j) {
+        double* const yi = sums(i);
+        for (uint32_t j = 0; j < B; ++j) {
             const double c = a2 * x1[j] + a3 * x2[j] + b1 * c1[j] + b2 * c2[j];
             c2[j] = c1[j];
             c1[j] = c;
             yi[j] += c;
         }
+        store_row<B>(sums(i + 2), row(i + 2));
+    }
+    store_row<B>(sums(1), row(1));
+    store_row<B>(sums(0), row(0));
+}
+
+// Built for several vector widths: the same operations in the same order,
+// and no fused multiply-adds, so every width gives the same results.
+TAVIK_VECTOR_CLONES
+void filter_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+    filter_lines<block_lines>(k, lines, stride, n, causal);
+}
+
+// Byte k of a word read from memory is element k of the eight: the
+// word-wise transpose below relies on it, other byte orders copy element by
+// element.
+constexpr bool bytes_in_words = std::endian::native == std::endian::little;
+
+// Transposes the 8 x 8 bytes held in eight words (byte c of word r is element
+// (r, c)) by exchanging ever larger sub-blocks across the diagonal.
+inline void transpose_8x8(uint64_t words[8]) {
+    for (uint32_t k = 0; k < 8; k += 2) {
+        const uint64_t t = ((words[k] >> 8) ^ words[k + 1]) & 0x00FF00FF00FF00FFull;
+        words[k + 1] ^= t;
+        words[k] ^= t << 8;
+    }
+    for (uint32_t k : {0u, 1u, 4u, 5u}) {
+        const uint64_t t = ((words[k] >> 16) ^ words[k + 2]) & 0x0000FFFF0000FFFFull;
+        words[k + 2] ^= t;
+        words[k] ^= t << 16;
+    }
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint64_t t = ((words[k] >> 32) ^ words[k + 4]) & 0x00000000FFFFFFFFull;
+        words[k + 4] ^= t;
+        words[k] ^= t << 32;
+    }
+}
+
+// The lines of one axis, handed to the block filters: lines that already lie
+// side by side in memory are filtered in place, rows are transposed into a
+// tile first. A partial block goes through the tile, padded with zeros.
+class LineFilter {
+public:
+    LineFilter(const Coefficients& k, uint32_t n)
+        : k_(k), n_(n), causal_(size_t{n} * block_lines),
+          tile_(size_t{n} * block_lines) {}
+
+    // `count` lines side by side starting at `lines`: element i of line j at
+    // lines[i * stride + j].
+    void side_by_side(uint8_t* lines, size_t stride, size_t count) {
+        constexpr uint32_t B = block_lines;
+        size_t j = 0;
+        for (; j + B <= count; j += B) filter_block(k_, lines + j, stride, n_, causal_.data());
+        if (j < count) {
+            const size_t rest = count - j;
+            uint8_t* const tile = tile_.data();
+            for (uint32_t i = 0; i < n_; ++i) {
+                std::memcpy(tile + size_t{i} * B, lines + j + i * stride, rest);
+                std::memset(tile + size_t{i} * B + rest, 0, B - rest);
+            }
+            filter_block(k_, tile, B, n_, causal_.data());
+            for (uint32_t i = 0; i < n_; ++i) std::memcpy(lines + j + i * stride, tile + size_t{i} * B, rest);
+        }
     }
 
-    for (uint32_t i = 0; i < n; ++i) store_row(y + size_t{i} * count, lines + i * stride, count);
-}
+    // `count` consecutive rows of n elements each, starting at `first_row`.
+    void rows(uint8_t* first_row, size_t count) {
+        constexpr uint32_t B = block_lines;
+        uint8_t* const tile = tile_.data();
+        for (size_t r = 0; r < count; r += B) {
+            const uint32_t in_block = uint32_t(std::min<size_t>(B, count - r));
+            uint8_t* const source = first_row + r * n_;
+            if (in_block < B) {
+                std::memset(tile, 0, size_t{n_} * B);
+                copy_transposed(source, n_, tile, B, in_block, n_);
+            } else {
+                transpose_rows_into_tile(source, tile);
+            }
+            filter_block(k_, tile, B, n_, causal_.data());
+            if (in_block < B) {
+                copy_transposed(tile, B, source, n_, n_, in_block);
+            } else {
+                transpose_tile_into_rows(tile, source);
+            }
+        }
+    }
+
+private:
+    const Coefficients& k_;
+    // to[c * to_stride + r] = from[r * from_stride + c] for r < rows, c < columns.
+    static void copy_transposed(const uint8_t* from, size_t from_stride, uint8_t* to, size_t to_stride,
+                                uint32_t rows, uint32_t columns) {
+        for (uint32_t r = 0; r < rows; ++r) {
+            for (uint32_t c = 0; c < columns; ++c) to[c * to_stride + r] = from[r * from_stride + c];
+        }
+    }
+
+    // A whole block of rows into the tile, eight by eight elements at a time.
+    void transpose_rows_into_tile(const uint8_t* source, uint8_t* tile) const {
+        constexpr uint32_t B = block_lines;
+        const uint32_t whole = bytes_in_words ? n_ / 8 * 8 : 0;
+        for (uint32_t j = 0; j < B; j += 8) {
+            for (uint32_t i = 0; i < whole; i += 8) {
+                uint64_t words[8];
+                for (uint32_t k = 0; k < 8; ++k) std::memcpy(&words[k], source + (j + k) * size_t{n_} + i, 8);
+                transpose_8x8(words);
+                for (uint32_t k = 0; k < 8; ++k) std::memcpy(tile + (i + k) * size_t{B} + j, &words[k], 8);
+            }
+        }
+        copy_transposed(source + whole, n_, tile + size_t{whole} * B, B, B, n_ - whole);
+    }
+
+    void transpose_tile_into_rows(const uint8_t* tile, uint8_t* source) const {
+        constexpr uint32_t B = block_lines;
+        const uint32_t whole = bytes_in_words ? n_ / 8 * 8 : 0;
+        for (uint32_t j = 0; j < B; j += 8) {
+            for (uint32_t i = 0; i < whole; i += 8) {
+                uint64_t words[8];
+                for (uint32_t k = 0; k < 8; ++k) std::memcpy(&words[k], tile + (i + k) * size_t{B} + j, 8);
+                transpose_8x8(words);
+                for (uint32_t k = 0; k < 8; ++k) std::memcpy(source + (j + k) * size_t{n_} + i, &words[k], 8);
+            }
+        }
+        copy_transposed(tile + size_t{whole} * B, B, source + whole, n_, n_ - whole, B);
+    }
+
+    const uint32_t n_;
+    std::vector<double> causal_;
+    std::vector<uint8_t> tile_;
+};
 
 }  // namespace
 
@@ -143,39 +275,19 @@ Tavik<unsigned char>& Tavik<unsigned char>::deriche(float sigma, char axis) {
     const uint32_t n = lowered == 'x' ? width : lowered == 'y' ? height : depth;
     if (n <= 1) return *this;
 
-    Work work(std::max({width, height, depth}));
+    // The work storage is allocated once per call.
+    LineFilter filter(coefficients, n);
     const size_t plane = size_t{width} * height;
     if (lowered == 'x') {
-        // Blocks of rows, transposed into a tile so that the rows lie side by side.
-        work.tile.resize(size_t{width} * block_lines);
-        const size_t rows = size_t{height} * depth * channels;
-        for (size_t first = 0; first < rows; first += block_lines) {
-            const uint32_t count = uint32_t(std::min<size_t>(block_lines, rows - first));
-            uint8_t* const source = data + first * width;
-            uint8_t* const tile = work.tile.data();
-            for (uint32_t j = 0; j < count; ++j) {
-                for (uint32_t i = 0; i < width; ++i) tile[size_t{i} * count + j] = source[j * size_t{width} + i];
-            }
-            filter_block(coefficients, tile, count, count, width, work);
-            for (uint32_t j = 0; j < count; ++j) {
-                for (uint32_t i = 0; i < width; ++i) source[j * size_t{width} + i] = tile[size_t{i} * count + j];
-            }
-        }
+        filter.rows(data, size_t{height} * depth * channels);
     } else if (lowered == 'y') {
+        // Each slice of each channel: its columns side by side, rows width apart.
         for (size_t slice = 0; slice < size_t{depth} * channels; ++slice) {
-            for (uint32_t x = 0; x < width; x += block_lines) {
-                filter_block(coefficients, data + slice * plane + x, width, std::min(block_lines, width - x), height,
-                             work);
-            }
+            filter.side_by_side(data + slice * plane, width, width);
         }
     } else {
-        const size_t volume = plane * depth;
-        for (uint32_t c = 0; c < channels; ++c) {
-            for (size_t first = 0; first < plane; first += block_lines) {
-                const uint32_t count = uint32_t(std::min<size_t>(block_lines, plane - first));
-                filter_block(coefficients, data + c * volume + first, plane, count, depth, work);
-            }
-        }
+        // Each channel: its plane's elements side by side, slices a plane apart.
+        for (uint32_t c = 0; c < channels; ++c) filter.side_by_side(data + c * plane * depth, plane, plane);
     }
     return *this;
 }

@@ -27,10 +27,25 @@ Tavik<unsigned char>& Tavik<unsigned char>::noise(double sigma) {
     // infinite percentage of a flat image); the image is left as it is.
     if (std::isnan(amplitude)) return *this;
 
-    for (uint32_t i = size(); i-- > 0;) {
-        const double draw = tavik::rand();
-        const double value = (1 - 2 * draw / 32767.0) * amplitude + data[i];
-        data[i] = static_cast<unsigned char>(value > 255 ? 255 : value < 0 ? 0 : value);
+    // The draws are made one by one, from the last element to the first; the
+    // clamp follows for a chunk at a time in a loop without branches (on a
+    // dark or bright picture half of the values fall outside 0..255 at
+    // random, which a branch would keep mispredicting).
+    constexpr uint32_t chunk = 1024;
+    double values[chunk];
+    unsigned char* const elements = data;
+    for (uint32_t end = size(); end > 0;) {
+        const uint32_t begin = end > chunk ? end - chunk : 0;
+        for (uint32_t i = end; i-- > begin;) {
+            const double draw = tavik::rand();
+            values[i - begin] = (1 - 2 * draw / 32767.0) * amplitude + elements[i];
+        }
+        for (uint32_t i = begin; i < end; ++i) {
+            const double value = values[i - begin];
+            const double clamped = value > 255 ? 255 : value < 0 ? 0 : value;
+            elements[i] = static_cast<unsigned char>(static_cast<int32_t>(clamped));
+        }
+        end = begin;
     }
     return *this;
 }

@@ -20,8 +20,17 @@ void restore_window_size(TavikDisplay& display) {
     }
 }
 
+// A button pressed since the pause began, even if already released: a tap
+// on a touchpad, or a quick click, reports its press and its release
+// together, and the window thread records both before this thread wakes.
+// The release pushes the pressed state one entry down the history, which
+// the pause screen cleared when it began.
+bool button_pressed(const TavikDisplay& display) {
+    return display.button != 0 || display.button_history[1] != 0;
+}
+
 bool pause_ends(const TavikDisplay& display) {
-    return display.is_closed || display.button != 0 || display.key != 0;
+    return display.is_closed || button_pressed(display) || display.key != 0;
 }
 
 }  // namespace
@@ -53,8 +62,9 @@ void draw_pause_frame(const GameState& state, Tavik<unsigned char>& frame) {
 
 void run_pause_screen(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame) {
     display.show_mouse();
+    display.button_history[1] = 0;
     if (display.key == 0) {
-        while (!display.is_closed && display.button == 0) {
+        while (!display.is_closed && !button_pressed(display)) {
             draw_pause_frame(state, frame);
             display.display(frame);
             // Input that arrived while the frame was drawn must not be

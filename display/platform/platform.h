@@ -144,7 +144,8 @@ public:
     virtual void present(const uint32_t* pixels, uint32_t width, uint32_t height) = 0;
 };
 
-enum class Backend { x11, headless };
+// x11 is the native backend of Linux builds, win32 that of Windows builds.
+enum class Backend { x11, headless, win32 };
 
 // The backend used by displays opened from now on (process-wide).
 void select_backend(Backend backend);

@@ -34,6 +34,12 @@ TEST_F(Geometry, ResizeRejectsAZeroSizeAndChangesNothing) {
         EXPECT_EQ(window(display).client_width(), 256u);
     }
     EXPECT_EQ(buffer_of(display), before);
+
+    // A buffer too large to allocate fails before the window changes.
+    EXPECT_THROW(display.resize(65536, 16384), std::bad_alloc);
+    EXPECT_EQ(display.width, 256u);
+    EXPECT_EQ(display.window_width, 256u);
+    EXPECT_EQ(window(display).client_width(), 256u);
 }
 
 TEST_F(Geometry, ResizeByPercentKeepsThePictureScaled) {
@@ -251,6 +257,21 @@ TEST_F(Geometry, ClosedFullScreenSwitchesWhenFirstShown) {
     EXPECT_EQ(headless::backdrop_of(display)->client_x(), 0);
 }
 
+TEST_F(Geometry, FullScreenClosedAndShownAgainStillRestoresTheDesktopMode) {
+    headless::set_modes({mode(640, 480, 32), mode(1920, 1080, 32)});
+    headless::set_current_mode(mode(1920, 1080, 32));
+    {
+        TavikDisplay display;
+        display.assign(640, 480, "t", 0, 3, true, false);
+        ASSERT_EQ(headless::mode().width, 640u);
+        window(display).close();
+        display.move(0, 0);
+        EXPECT_EQ(headless::mode().width, 640u);
+        EXPECT_TRUE(window(display).visible());
+    }
+    EXPECT_EQ(headless::mode().width, 1920u);
+}
+
 TEST_F(Geometry, ResizeInFullScreenRecentres) {
     headless::set_modes({mode(640, 480, 32)});
     TavikDisplay display;
@@ -260,6 +281,10 @@ TEST_F(Geometry, ResizeInFullScreenRecentres) {
     EXPECT_EQ(window(display).client_y(), 120);
     EXPECT_EQ(display.window_x, 160);
     EXPECT_EQ(display.window_y, 120);
+    // Larger than the screen: it overhangs both sides evenly.
+    display.resize(800, 600, false);
+    EXPECT_EQ(window(display).client_x(), -80);
+    EXPECT_EQ(window(display).client_y(), -60);
 }
 
 TEST_F(Geometry, ScreenSizeIsTheCurrentModes) {

@@ -130,6 +130,16 @@ TEST_F(Lifecycle, AssignMasksItsLevelsAndStartsFresh) {
     EXPECT_EQ(display.key_history[1], 0u);
 }
 
+TEST_F(Lifecycle, ABufferTooLargeToAllocateOpensNothing) {
+    // 65536 x 16384 pixels of 4 bytes: 2^32 bytes, past what the size can hold.
+    TavikDisplay display;
+    EXPECT_THROW(display.assign(65536, 16384, "huge"), std::bad_alloc);
+    EXPECT_EQ(headless::window_count(), 0u);
+    EXPECT_EQ(display.width, 0u);
+    EXPECT_EQ(display.buffer, nullptr);
+    EXPECT_EQ(display.title, nullptr);
+}
+
 TEST_F(Lifecycle, ClosedAtAssignIsHiddenYetFocused) {
     TavikDisplay display;
     display.assign(8, 8, "hidden", 0, 3, false, true);

@@ -30,6 +30,19 @@ TEST_F(Render, ChannelsMapToRedGreenBlue) {
         EXPECT_EQ(buffer_of(display), std::vector<uint32_t>(6, c.pixel)) << c.values.size() << " channels";
         EXPECT_EQ(window(display).pixels(), buffer_of(display));
     }
+    // Every pixel different, and more of them than one pass of the packing
+    // loop takes, with a tail left over.
+    for (uint32_t channels = 1; channels <= 4; ++channels) {
+        Tavik<unsigned char> image(37, 3, 1, channels);
+        for (uint32_t i = 0; i < image.size(); ++i) image.data[i] = static_cast<unsigned char>(i * 31 + 7);
+        TavikDisplay display(image, "t", 0, 0);
+        const uint32_t plane = 37 * 3;
+        for (uint32_t i = 0; i < plane; ++i) {
+            const uint32_t r = image.data[i], g = image.data[channels >= 2 ? plane + i : i],
+                           b = image.data[channels >= 3 ? 2 * plane + i : i];
+            ASSERT_EQ(display.buffer[i], r << 16 | g << 8 | b) << channels << " channels, pixel " << i;
+        }
+    }
 }
 
 TEST_F(Render, ImagesOfAnotherSizeAreScaled) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -127,6 +128,8 @@ TEST(DrawImage, ClipsARowAgainstBothEnds) {
         {8, {0, 0, 0, 0, 0, 0, 0, 0, 1, 2}},
         {10, Values(10, 0)},
         {-4, Values(10, 0)},
+        {INT_MAX, Values(10, 0)},  // position + width passes the range of int
+        {INT_MIN, Values(10, 0)},
     };
     for (const Case& c : cases) {
         Image target(10, 1, 1, 1, 0);

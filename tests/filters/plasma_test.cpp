@@ -1,5 +1,6 @@
-// Plasma: the worked 2 x 2 example, the rectangle rules, slice 0 only, and
-// calls that must return whatever the displacement.
+// Plasma: worked examples without displacement, seeded draws with their
+// redraws, the rectangle rules, slice 0 only, and calls that must return
+// whatever the displacement.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,14 +17,156 @@ namespace {
 
 Values values_of(const Image& image) { return Values(image.data, image.data + image.size()); }
 
+Image image_of(uint32_t width, uint32_t height, uint32_t channels, const Values& values) {
+    Image image(width, height, 1, channels);
+    std::copy(values.begin(), values.end(), image.data);
+    return image;
+}
+
+// (37 x + 91 y + 53 c) mod 256 over a width x height x depth x channels image.
+Image textured(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels) {
+    Image image(width, height, depth, channels);
+    for (uint32_t c = 0; c < channels; ++c)
+        for (uint32_t z = 0; z < depth; ++z)
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t x = 0; x < width; ++x)
+                    image.data[image.offset(x, y, z, c)] = uint8_t((x * 37 + y * 91 + c * 53 + z * 11) % 256);
+    return image;
+}
+
 }  // namespace
 
-TEST(Plasma, WorkedTwoByTwo) {
-    // (0, 0) becomes 50, (0, 1) 227, (0, 0) 138, (1, 0) 177, then the centre
-    // (0, 0) 0.25 x (227 + 138 + 177 + 255) = 199.25.
-    Image image(2, 2, 1, 1);
-    const Values start{0, 100, 200, 255};
-    std::copy(start.begin(), start.end(), image.data);
-    image.draw_plasma(0, 0, 1, 1, 1.0f, 0.0, 0.0);
-    EXPECT_EQ(values_of(image), (Values{199, 177, 227, 255}));
+TEST(Plasma, WithoutDisplacement) {
+    // Scale 0 and offset 0: every centre is the plain mean, whatever the draws.
+    struct Case {
+        const char* name;
+        Image image;
+        float opacity;
+        Values expected;
+    };
+    const Values square{0, 100, 200, 255};
+    const Case cases[] = {
+        // (0, 0) becomes 50, (0, 1) 227, (0, 0) 138, (1, 0) 177, then the
+        // centre (0, 0) 0.25 x (227 + 138 + 177 + 255) = 199.25.
+        {"opaque 2 x 2", image_of(2, 2, 1, square), 1.0f, {199, 177, 227, 255}},
+        {"half opacity", image_of(2, 2, 1, square), 0.5f, {120, 138, 213, 255}},
+        // Negative: |opacity| x new added to the old value, low 8 bits kept
+        // (200 + 113.75 stores 57).
+        {"negative opacity", image_of(2, 2, 1, square), -0.5f, {113, 188, 57, 255}},
+        // Midpoints, centre, then the four quarters in order, each 2 x 2.
+        {"3 x 3 recursion", image_of(3, 3, 1, {0, 37, 74, 91, 128, 165, 182, 219, 0}), 1.0f,
+         {59, 49, 55, 99, 28, 18, 136, 45, 0}},
+    };
+    for (const Case& c : cases) {
+        Image image = c.image;
+        image.draw_plasma(0, 0, int(image.width) - 1, int(image.height) - 1, c.opacity, 0.0, 0.0);
+        EXPECT_EQ(values_of(image), c.expected) << c.name;
+    }
+}
+
+TEST(Plasma, SeededDrawsAndRedraws) {
+    struct Case {
+        const char* name;
+        uint32_t width, height, channels, seed;
+        float opacity;
+        double scale, offset;
+        Values expected;
+        int next_draw;  // shows how many draws the call made
+    };
+    const Case cases[] = {
+        // Offset 300: most draws leave 0..255 and are made again.
+        {"redraws", 2, 2, 1, 1, 1.0f, 0.0, 300.0, {91, 82, 109, 128}, 5705},
+        {"two channels, opaque", 5, 4, 2, 7, 1.0f, 1.0, 1.0,
+         {37, 63, 110, 145, 154, 45, 81, 117, 150, 158, 49, 82, 122, 156, 162, 35, 72, 109, 146, 165,
+          94, 126, 170, 199, 207, 100, 139, 171, 203, 211, 102, 136, 175, 208, 215, 88, 125, 162, 199, 218},
+         31550},
+        {"two channels, blended", 5, 4, 2, 7, 0.75f, 1.0, 1.0,
+         {60, 87, 134, 163, 165, 82, 95, 112, 141, 165, 59, 77, 113, 145, 153, 30, 67, 104, 141, 165,
+          113, 141, 172, 176, 179, 109, 127, 151, 164, 169, 98, 125, 161, 191, 191, 83, 120, 157, 194, 218},
+         31550},
+    };
+    for (const Case& c : cases) {
+        Image image = textured(c.width, c.height, 1, c.channels);
+        tavik::srand(c.seed);
+        image.draw_plasma(0, 0, int(c.width) - 1, int(c.height) - 1, c.opacity, c.scale, c.offset);
+        EXPECT_EQ(values_of(image), c.expected) << c.name;
+        EXPECT_EQ(tavik::rand(), c.next_draw) << c.name;
+    }
+}
+
+TEST(Plasma, RectangleRules) {
+    const Image picture = textured(40, 30, 1, 3);
+    const auto plasma = [&](int x0, int y0, int x1, int y1) {
+        Image image = picture;
+        tavik::srand(99);
+        image.draw_plasma(x0, y0, x1, y1, 1.0f, 1.0, 1.0);
+        return values_of(image);
+    };
+    const Values whole = plasma(0, 0, 39, 29);
+    EXPECT_NE(whole, values_of(picture));
+    EXPECT_EQ(plasma(39, 29, 0, 0), whole) << "reversed corners";
+    EXPECT_EQ(plasma(-5, -5, 1000, 1000), whole) << "oversized rectangle";
+
+    // Inside a sub-rectangle only.
+    const Values part = plasma(30, 20, 10, 5);
+    for (uint32_t y = 0; y < 30; ++y) {
+        for (uint32_t x = 0; x < 40; ++x) {
+            if (x >= 10 && x <= 30 && y >= 5 && y <= 20) continue;
+            EXPECT_EQ(part[picture.offset(x, y, 0, 0)], picture.data[picture.offset(x, y, 0, 0)]) << x << ", " << y;
+        }
+    }
+
+    // A rectangle wholly outside the image changes nothing and draws nothing.
+    for (const auto& corners : {std::vector<int>{50, 0, 60, 10}, {-9, 0, -1, 29}, {0, 30, 39, 40}, {0, -8, 5, -2}}) {
+        tavik::srand(5);
+        Image image = picture;
+        image.draw_plasma(corners[0], corners[1], corners[2], corners[3], 1.0f, 1.0, 1.0);
+        EXPECT_EQ(values_of(image), values_of(picture)) << corners[0] << ", " << corners[1];
+        tavik::srand(5);
+        const int first = tavik::rand();
+        tavik::srand(5);
+        image.draw_plasma(corners[0], corners[1], corners[2], corners[3], 1.0f, 1.0, 1.0);
+        EXPECT_EQ(tavik::rand(), first);
+    }
+}
+
+TEST(Plasma, OnlySliceZero) {
+    const Image volume = textured(9, 7, 3, 2);
+    Image image = volume;
+    image.draw_plasma(0, 0, 8, 6, 1.0f, 1.0, 1.0);
+    int slice_zero_changes = 0;
+    for (uint32_t c = 0; c < 2; ++c)
+        for (uint32_t z = 0; z < 3; ++z)
+            for (uint32_t i = 0; i < 63; ++i) {
+                const uint32_t at = volume.offset(i % 9, i / 9, z, c);
+                if (z > 0) {
+                    EXPECT_EQ(image.data[at], volume.data[at]) << "slice " << z;
+                }
+                slice_zero_changes += z == 0 && image.data[at] != volume.data[at];
+            }
+    EXPECT_GT(slice_zero_changes, 0);
+}
+
+TEST(Plasma, EveryCallReturns) {
+    // A negative opacity over a bright centre: no draw brings the centre into
+    // 0..255 (0.25 x (254 + 252 + 254 + 255 + g) + 252 > 500), so it is
+    // clamped instead of drawn for ever.
+    Image bright = image_of(2, 2, 1, {255, 255, 255, 255});
+    bright.draw_plasma(0, 0, 1, 1, -1.0f, 1.0, 1.0);
+    EXPECT_EQ(values_of(bright), (Values{255, 254, 254, 255}));
+
+    // The same over a whole picture, and displacements no value can survive
+    // (infinite, or so large that no draw is small enough), or that are not
+    // numbers at all: each call returns with every element defined.
+    struct Case {
+        float opacity;
+        double scale, offset;
+    };
+    const Case cases[] = {{-0.5f, 1.0, 1.0}, {1.0f, 1e300, 1e300}, {0.5f, INFINITY, 0.0}, {1.0f, 0.0, NAN},
+                          {0.25f, NAN, 1.0}, {NAN, 1.0, 1.0}, {1.0f, 1.0, -INFINITY}};
+    for (const Case& c : cases) {
+        Image image(20, 16, 1, 3, 200);
+        image.draw_plasma(0, 0, 19, 15, c.opacity, c.scale, c.offset);
+        EXPECT_EQ(image.width, 20u);
+    }
 }

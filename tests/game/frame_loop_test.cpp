@@ -29,6 +29,19 @@ namespace {
 
 constexpr auto patience = std::chrono::seconds(20);
 
+// The pause screen as a player should see it: the playfield at half its
+// brightness, the text in white at (50, 170) in the font a request of 25
+// selects.
+Image expected_pause(const Image& board_image, const char* text) {
+    Image frame = board_image;
+    for (uint32_t i = 0; i < frame.size(); ++i) {
+        frame.data[i] = static_cast<unsigned char>(frame.data[i] / 2);
+    }
+    const unsigned char white[] = {255, 255, 255};
+    frame.draw_text(text, 50, 170, white, nullptr, 25u, 1.0f);
+    return frame;
+}
+
 // Holds the loop at the end of every frame until the test lets it go on.
 class FrameGate {
 public:
@@ -155,6 +168,7 @@ TEST_F(GameLoop, PlaysFromTheFirstPauseToGameOverAndQuitsOnEscape) {
     // of its brightness, with the cursor visible.
     ASSERT_TRUE(pause_screen_shows(state));
     const Image get_ready = pause_frame(state);
+    EXPECT_EQ(window->pixels(), shown(expected_pause(dimmed, "Get Ready ?")));
     Image quarter = dimmed;
     for (uint32_t i = 0; i < quarter.size(); ++i) {
         quarter.data[i] = static_cast<unsigned char>(state.background.data[i] / 4);
@@ -203,6 +217,14 @@ TEST_F(GameLoop, PlaysFromTheFirstPauseToGameOverAndQuitsOnEscape) {
     EXPECT_EQ(state.paddle_x, 172.0f);
     EXPECT_EQ(window->pixels(), shown(playing_frame(state)));
 
+    // Left of column 80 the paddle stops and the cursor is put back at
+    // column 80, row 180 of the window.
+    window->move_pointer(20, 200);
+    ASSERT_TRUE(gate.step());
+    EXPECT_EQ(state.paddle_x, 32.0f);
+    EXPECT_EQ(headless::pointer_x(), window->client_x() + 80);
+    EXPECT_EQ(headless::pointer_y(), window->client_y() + 180);
+
     // A user's resize is undone at the end of the frame.
     window->resize(300, 200);
     ASSERT_TRUE(display->is_resized);
@@ -226,6 +248,7 @@ TEST_F(GameLoop, PlaysFromTheFirstPauseToGameOverAndQuitsOnEscape) {
     }
     ASSERT_TRUE(over) << "the ball was never lost";
     EXPECT_GT(state.ball_y, 360.0f);
+    EXPECT_EQ(window->pixels(), shown(expected_pause(state.board_image, "Game Over !")));
     EXPECT_TRUE(window->cursor_visible());
 
     // Escape on the pause screen ends it, and the loop at the next frame.
@@ -247,12 +270,29 @@ TEST_F(GameLoop, AnyKeyStartsAGameAndQEndsIt) {
     EXPECT_EQ(finish(), 0);
 }
 
+TEST_F(GameLoop, ATapWhosePressAndReleaseArriveTogetherStartsAGame) {
+    start();
+    ASSERT_TRUE(pause_screen_shows(state));
+    {
+        // The window thread handles both before the loop looks at the button.
+        headless::Burst burst(*window);
+        window->press_button(headless::left);
+        window->release_button(headless::left);
+    }
+    ASSERT_TRUE(gate.wait_paced(1)) << "the tap was lost";
+    EXPECT_GT(state.brick_count, 0u);
+    window->close();
+    gate.run_free();
+    EXPECT_EQ(finish(), 0);
+}
+
 TEST_F(GameLoop, ClosingTheWindowEndsTheLoop) {
     start();
     ASSERT_TRUE(pause_screen_shows(state));
     window->close();
     gate.run_free();
     EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(gate.paced(), 1u) << "one pacing wait after the pause, then the end";
 }
 
 TEST_F(GameLoop, ClosingTheWindowDuringPlayEndsTheLoopAfterTheFrame) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -25,6 +26,11 @@ bool exited_with(const std::optional<int>& status, int code) {
 }
 
 bool is_game_window(const std::string& caption) { return caption == "Tavik Kolvex"; }
+
+// The pause text is white; the dimmed background it is drawn over never is.
+bool shows_pause_text(const std::vector<uint32_t>& pixels) {
+    return std::find(pixels.begin(), pixels.end(), 0xFFFFFFu) != pixels.end();
+}
 
 // The background comes from a generator seeded with the time in seconds, so
 // the test can draw the same pictures only within the second the program
@@ -89,6 +95,10 @@ TEST(GameProgram, ClosingTheWindowEndsTheProgram) {
     std::optional<xcb_window_t> window;
     ASSERT_TRUE(eventually([&] { return (window = x.find_window(is_game_window)) && x.viewable(*window); }))
         << game.standard_error();
+    // A player closes the window once the pause screen is up; a close before
+    // the window has been centred would be undone by the centring, which
+    // shows the window again.
+    ASSERT_TRUE(eventually([&] { return shows_pause_text(x.pixels(*window)); })) << game.standard_error();
     x.request_close(*window);
     EXPECT_TRUE(exited_with(game.wait_for_exit(), 0)) << game.standard_error();
 }

@@ -161,6 +161,18 @@ TEST(Resize, NearestMapsTargetColumnsToTruncatedSourceColumns) {
     EXPECT_EQ(values_of(up), values_of(reference_nearest(volume, 5, 3, 3, 2)));
 }
 
+TEST(Resize, NearestAndGridPositionsDoNotWrapIn32Bits) {
+    // 65535 x 70000 passes 2^32: a 32-bit product would pick wrong columns.
+    const Image source = scrambled(70000, 1, 1, 1);
+    const Image narrower = source.get_resize(65536, 1, 1, 1, 1);
+    const Image gridded = source.get_resize(65536, 1, 1, 1, 4);
+    Values nearest(65536), grid(65536, 0);
+    for (uint64_t x = 0; x < 65536; ++x) nearest[x] = source.data[x * 70000 / 65536];
+    for (uint64_t x = 0; x < 70000; ++x) grid[x * 65536 / 70000] = source.data[x];
+    EXPECT_EQ(values_of(narrower), nearest);
+    EXPECT_EQ(values_of(gridded), grid);
+}
+
 TEST(Resize, NearestMatchesThePlainFormulaOnOddSizes) {
     const Image source = scrambled(13, 7, 1, 3);
     const uint32_t sizes[][2] = {{29, 15}, {5, 3}, {13, 22}, {1, 1}, {31, 7}, {6, 13}};
@@ -215,14 +227,21 @@ TEST(Resize, LinearTruncatesAfterEachAxis) {
     // blend of the unrounded values would give 1.
     const Image source = make(2, 2, 1, 1, {0, 1, 1, 2});
     EXPECT_EQ(values_of(source.get_resize(3, 3, 1, 1, 3)), Values({0, 0, 1, 0, 0, 1, 1, 1, 2}));
+    // Odd sizes, and rows long enough for every block path of the passes.
+    struct Case {
+        uint32_t source_width, source_height, width, height;
+    };
+    const Case cases[] = {{13, 7, 29, 15}, {13, 7, 5, 3},   {13, 7, 13, 22},  {13, 7, 1, 1},
+                          {13, 7, 40, 2},  {70, 9, 150, 37}, {150, 37, 70, 9}, {97, 3, 201, 3}};
     for (int border : {-1, 0, 1}) {
-        for (const auto& size : std::vector<std::pair<uint32_t, uint32_t>>{{29, 15}, {5, 3}, {13, 22}, {1, 1}, {40, 2}}) {
-            const Image odd = scrambled(13, 7, 1, 2);
+        for (const Case& c : cases) {
+            const Image odd = scrambled(c.source_width, c.source_height, 1, 2);
             const Image expected =
-                reference_linear_pass(reference_linear_pass(odd, size.first, true, border), size.second, false, border);
-            EXPECT_EQ(values_of(odd.get_resize(int(size.first), int(size.second), -100, -100, 3, border)),
+                reference_linear_pass(reference_linear_pass(odd, c.width, true, border), c.height, false, border);
+            EXPECT_EQ(values_of(odd.get_resize(int(c.width), int(c.height), -100, -100, 3, border)),
                       values_of(expected))
-                << size.first << " x " << size.second << ", border " << border;
+                << c.source_width << " x " << c.source_height << " to " << c.width << " x " << c.height
+                << ", border " << border;
         }
     }
 }

@@ -10,8 +10,8 @@
 namespace tavik_library::platform {
 
 namespace {
-// The default is the desktop's own window system: here, Windows.
-std::atomic<Backend> backend{Backend::x11};
+// Any backend but the headless one means the desktop's own: here, Windows.
+std::atomic<Backend> backend{Backend::win32};
 bool headless_selected() { return backend == Backend::headless; }
 }  // namespace
 

@@ -60,8 +60,9 @@ void change_mode(const DisplayMode& mode) {
     record.dmDisplayFrequency = mode.frequency;
     record.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
     if (mode.frequency != 0) record.dmFields |= DM_DISPLAYFREQUENCY;
-    // For the running program only: the mode is not stored in the registry.
-    ChangeDisplaySettingsW(&record, 0);
+    // For the running program only: not stored, and Windows restores the
+    // stored mode itself should the program end without restoring it.
+    ChangeDisplaySettingsW(&record, CDS_FULLSCREEN);
 }
 
 }  // namespace tavik_library::platform::win32

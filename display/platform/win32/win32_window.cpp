@@ -1,5 +1,8 @@
 #include "display/platform/win32/win32_window_p.h"
 
+#include "display/display.h"
+#include "display/platform/win32/win32.h"
+
 namespace tavik_library::platform::win32 {
 
 namespace {
@@ -54,7 +57,8 @@ void Win32Window::create(const WindowSpec& spec) {
 
 void Win32Window::begin_event_loop() {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Window::window_procedure));
+    class_procedure_ =
+        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Window::window_procedure));
     std::lock_guard<std::mutex> lock(progress_mutex_);
     looping_ = true;
 }
@@ -231,6 +235,8 @@ void Win32Window::wait_until_handled() {
 void Win32Window::destroy() {
     if (!hwnd_) return;
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    // The class's own procedure frees what it keeps for the window.
+    if (class_procedure_ != 0) SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, class_procedure_);
     DestroyWindow(hwnd_);
     hwnd_ = nullptr;
 }
@@ -303,6 +309,11 @@ void Win32Window::present(const uint32_t* pixels, uint32_t width, uint32_t heigh
     HDC dc = GetDC(hwnd_);
     SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, pixels, &info, DIB_RGB_COLORS);
     ReleaseDC(hwnd_, dc);
+}
+
+void* window_handle(const TavikDisplay& display) {
+    auto* w = dynamic_cast<Win32Window*>(display.window.get());
+    return w ? w->handle() : nullptr;
 }
 
 }  // namespace tavik_library::platform::win32

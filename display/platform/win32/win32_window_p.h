@@ -44,6 +44,8 @@ public:
     void send_set_cursor() override;
     void present(const uint32_t* pixels, uint32_t width, uint32_t height) override;
 
+    HWND handle() const { return hwnd_; }
+
 private:
     static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
@@ -58,6 +60,7 @@ private:
     HWND hwnd_ = nullptr;
     DWORD thread_id_ = 0;
     CLIENTCREATESTRUCT client_create_{};
+    LONG_PTR class_procedure_ = 0;  // the MDI client's, replaced while the loop runs
 
     // Events for the display, in order; touched on the window thread only.
     std::deque<Event> events_;

@@ -131,6 +131,14 @@ public:
             const uint32_t motif[5] = {2, 0, 0, 0, 0};
             const xcb_atom_t motif_hints = intern(c_, "_MOTIF_WM_HINTS");
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, motif_hints, motif_hints, 32, 5, motif);
+            // One that covers the screen asks a window manager, where one
+            // runs, to keep panels and docks off it.
+            if (spec.x == 0 && spec.y == 0 && spec.outer_width == screen_->width_in_pixels &&
+                spec.outer_height == screen_->height_in_pixels) {
+                const xcb_atom_t fullscreen = intern(c_, "_NET_WM_STATE_FULLSCREEN");
+                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, intern(c_, "_NET_WM_STATE"), XCB_ATOM_ATOM,
+                                    32, 1, &fullscreen);
+            }
         }
 
         // An invisible cursor, defined on the window while the cursor is hidden.
@@ -297,7 +305,10 @@ public:
     }
 
     void send_set_cursor() override {
-        call([this] { pending_.push_back({Event{EventKind::set_cursor}, nullptr}); }, false);
+        // Without a running window thread nobody would ever take the event.
+        call([this] {
+            if (std::this_thread::get_id() == owner_) pending_.push_back({Event{EventKind::set_cursor}, nullptr});
+        }, false);
     }
 
     void present(const uint32_t* pixels, uint32_t width, uint32_t height) override {
