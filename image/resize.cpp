@@ -570,6 +570,9 @@ Size size_of(const Tavik<T>& image) {
 template <typename T, typename Mode>
 Tavik<T> resized(const Tavik<T>& source, const Size& size, Mode mode) {
     if (size.width == 0 || size.height == 0 || size.depth == 0 || size.channels == 0) return Tavik<T>();
+    // A result too large to represent is refused before any pass allocates
+    // an image on the way to it.
+    detail::checked_element_count<T>(size.width, size.height, size.depth, size.channels);
     if (source.is_empty()) return Tavik<T>(size.width, size.height, size.depth, size.channels, T(0));
     if (has_size(source, size)) return source;
     return mode();
