@@ -647,6 +647,11 @@ private:
         // is 0 and the result would be empty.
         may_refuse = std::any_of(wide, wide + 4, [](uint64_t dimension) { return dimension > UINT32_MAX; });
         if (std::count(requested, requested + 4, 0) > 0) return true;
+        // A result too large to represent is refused before any pass runs.
+        if (classify<T>(product({wide[0], wide[1], wide[2], wide[3]})) == Request::refused) {
+            may_refuse = true;
+            return true;
+        }
         for (const uint64_t* target : {wide, narrow}) {
             for (int passes = 1; passes <= 4; ++passes) {
                 uint64_t stage[4];
