@@ -55,7 +55,9 @@ public:
         if (state_.ball_y < previous_ball_y_ - 100) ++games_;
         previous_ball_y_ = state_.ball_y;
         if (frame_ == first_measured_frame) resident_at_first_ = tavik_soak::resident_bytes();
-        if (frame_ % 10000 == 0 && samples_used_ < std::size(samples_)) samples_[samples_used_++] = tavik_soak::resident_bytes();
+        if (frame_ % 10000 == 0 && samples_used_ < std::size(samples_)) {
+            samples_[samples_used_++] = tavik_soak::resident_bytes();
+        }
         if (frame_ == frames) {
             resident_at_last_ = tavik_soak::resident_bytes();
             window_.press_key(escape_key);
