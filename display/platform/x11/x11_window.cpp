@@ -12,6 +12,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -547,12 +549,21 @@ private:
 namespace {
 
 // A connection to the X server named by DISPLAY, or null.
+//
+// A busy server whose queue of clients waiting to be accepted is full makes
+// the socket's connect fail with EAGAIN; that is a transient refusal, so the
+// connection is tried again for up to about a second before giving up.
 xcb_connection_t* connect(xcb_screen_t** screen) {
     int screen_number = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screen_number);
-    if (xcb_connection_has_error(c)) {
+    xcb_connection_t* c = nullptr;
+    for (int attempt = 0;; ++attempt) {
+        errno = 0;
+        c = xcb_connect(nullptr, &screen_number);
+        if (!xcb_connection_has_error(c)) break;
+        const bool server_busy = xcb_connection_has_error(c) == XCB_CONN_ERROR && errno == EAGAIN;
         xcb_disconnect(c);
-        return nullptr;
+        if (!server_busy || attempt == 100) return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
