@@ -4,7 +4,9 @@
 #   2. the display and report suites (the threaded ones) under ThreadSanitizer;
 #   3. the Release build of the game and the benchmarks, so both keep compiling;
 #   4. a separate project that links the library through add_subdirectory;
-#   5. the library fuzzed with clang's libFuzzer for a bounded time per target.
+#   5. the Windows build, cross-built with mingw-w64, and its tests under Wine
+#      (tools/test-windows.sh);
+#   6. the library fuzzed with clang's libFuzzer for a bounded time per target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
@@ -40,6 +42,9 @@ echo "== A project that uses the library through add_subdirectory"
 cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/consumer -j "$jobs"
 build/consumer/consumer
+
+echo "== Windows build (mingw-w64) and its tests under Wine"
+tools/test-windows.sh build/asan
 
 echo "== Fuzzing (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
 # Seconds of fuzzing for all targets together, shared equally.

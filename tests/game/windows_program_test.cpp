@@ -1,0 +1,140 @@
+// The Windows program under Wine on a virtual X server, played from outside
+// as on Linux: what its window shows, a real click and a real key.
+//
+// Runs when TAVIK_WINDOWS_KOLVEX names the cross-built tavik_kolvex.exe; Wine
+// takes its prefix from WINEPREFIX, which must allow only one X server per
+// running wineserver: the test ends any wineserver of the prefix before and
+// after it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "game/game_state.h"
+#include "shown_frames.h"
+#include "x_session.h"
+
+using namespace tavik_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32_t screen_width = 1024;
+constexpr uint32_t screen_height = 768;
+
+// Wine for one X server: its own wineserver, quiet.
+class WineSession {
+public:
+    explicit WineSession(const XServer& x)
+        : environment_{x.display_variable(), "WINEDEBUG=-all"} {
+        end_server();
+    }
+    ~WineSession() { end_server(); }
+    WineSession(const WineSession&) = delete;
+    WineSession& operator=(const WineSession&) = delete;
+
+    const std::vector<std::string>& environment() const { return environment_; }
+
+private:
+    void end_server() { run_command({"wineserver", "-k"}, environment_); }
+
+    std::vector<std::string> environment_;
+};
+
+// The pictures the program makes at start-up depend on the second it starts
+// in, and Wine takes a while to start it: the test makes the pictures of
+// every second while it waits, each within its second.
+// With them comes the first game, which draws from the generator where the
+// pictures left it.
+struct Candidate {
+    std::vector<uint32_t> pause_pixels;
+    uint32_t first_game_bricks = 0;
+};
+
+void add_candidate_for_this_second(std::map<std::time_t, Candidate>& candidates) {
+    const std::time_t now = std::time(nullptr);
+    if (candidates.count(now)) return;
+    GameState state = GameState::generate();
+    if (std::time(nullptr) != now) return;  // the second ended meanwhile
+    Candidate candidate;
+    candidate.pause_pixels = shown(pause_frame(state));
+    state.new_game();
+    candidate.first_game_bricks = state.brick_count;
+    candidates.emplace(now, std::move(candidate));
+}
+
+// The client area's pixels out of the whole window's, which holds the frame
+// Wine draws around it.
+std::vector<uint32_t> client_pixels(const std::vector<uint32_t>& window, const XServer::Geometry& outer,
+                                    int32_t client_x, int32_t client_y, uint32_t width, uint32_t height) {
+    const int32_t left = client_x - outer.x, top = client_y - outer.y;
+    if (left < 0 || top < 0 || left + width > outer.width || top + height > outer.height ||
+        window.size() != size_t{outer.width} * outer.height) {
+        return {};
+    }
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < height; ++y) {
+        const auto row = window.begin() + (size_t{top + y} * outer.width + static_cast<size_t>(left));
+        pixels.insert(pixels.end(), row, row + width);
+    }
+    return pixels;
+}
+
+}  // namespace
+
+TEST(WindowsProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
+    const char* program = std::getenv("TAVIK_WINDOWS_KOLVEX");
+    if (!program || !*program) GTEST_SKIP() << "TAVIK_WINDOWS_KOLVEX does not name the Windows program";
+    XServer x(screen_width, screen_height);
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    WineSession wine(x);
+
+    std::map<std::time_t, Candidate> candidates;
+    add_candidate_for_this_second(candidates);
+    ChildProcess game({"wine", program}, wine.environment());
+
+    // The client area is centred on the screen; the window shows there, one
+    // pixel per pixel, the pause frame the library draws for the pictures of
+    // one of the seconds.
+    const int32_t client_x = static_cast<int32_t>(screen_width - 256) / 2;
+    const int32_t client_y = static_cast<int32_t>(screen_height - 360) / 2;
+    std::optional<xcb_window_t> window;
+    const Candidate* shown_state = nullptr;
+    const bool shows_pause_screen = eventually(
+        [&] {
+            add_candidate_for_this_second(candidates);
+            if (!window) {
+                window = x.find_window([](const std::string& caption) { return caption == "Tavik Kolvex"; });
+                if (!window) return !game.running();
+            }
+            if (!x.viewable(*window)) return false;
+            const std::vector<uint32_t> pixels =
+                client_pixels(x.pixels(*window), x.geometry(*window), client_x, client_y, 256, 360);
+            for (const auto& [second, candidate] : candidates) {
+                if (pixels == candidate.pause_pixels) shown_state = &candidate;
+            }
+            return shown_state != nullptr;
+        },
+        60s);
+    ASSERT_TRUE(shows_pause_screen && shown_state) << "the window never showed the pause screen\n"
+                                                   << game.standard_error();
+
+    // A real click starts the game the generator lays next.
+    const std::string score = "Score : 0/" + std::to_string(shown_state->first_game_bricks);
+    ASSERT_TRUE(run_command({"xdotool", "mousemove", std::to_string(client_x + 100), std::to_string(client_y + 200),
+                             "click", "1"},
+                            {x.display_variable()}));
+    EXPECT_TRUE(eventually([&] { return x.caption(*window) == score; })) << x.caption(*window);
+
+    // A real Escape, held, reaches the window under the pointer and ends the
+    // program with status 0.
+    ASSERT_TRUE(run_command({"xdotool", "keydown", "Escape"}, {x.display_variable()}));
+    const std::optional<int> status = game.wait_for_exit();
+    run_command({"xdotool", "keyup", "Escape"}, {x.display_variable()});
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << "\n"
+                                                                  << game.standard_error();
+}
