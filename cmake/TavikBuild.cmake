@@ -28,9 +28,10 @@ macro(tavik_apply_sanitizers)
     if(TAVIK_SANITIZE)
         # Stop at the first undefined behaviour instead of printing and going on,
         # so the test fails.
-        add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                            -fno-omit-frame-pointer)
-        add_link_options(-fsanitize=address,undefined)
+        # g++ leaves float-to-integer conversions out of range out of "undefined".
+        add_compile_options(-fsanitize=address,undefined,float-cast-overflow
+                            -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
+        add_link_options(-fsanitize=address,undefined,float-cast-overflow)
     endif()
     if(TAVIK_THREAD_SANITIZER)
         add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
