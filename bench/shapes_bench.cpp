@@ -64,7 +64,8 @@ static void BM_FilledEllipseMemsetBaseline(benchmark::State& state) {
     Image image(256, 360, 1, 3, 0);
     for (auto _ : state) {
         for (uint32_t k = 0; k < 3; ++k) {
-            for (const Span& span : spans) std::memset(image.data + k * 256 * 360 + span.offset, colour[k], span.length);
+            unsigned char* const plane = image.data + k * 256 * 360;
+            for (const Span& span : spans) std::memset(plane + span.offset, colour[k], span.length);
         }
         benchmark::DoNotOptimize(image.data);
     }

@@ -83,8 +83,13 @@ namespace {
 // The weights as integers over 2^shift, split into a high and a low part,
 // when they have that form with at most 30 bits each.
 bool fixed_point_weights(const BlendWeights& weights, ByteRowBlender::FixedPoint& fixed) {
-    if (!(weights.sprite >= 0 && weights.target >= 0)) return false;
     constexpr int part_bits = 15;
+    // A weight of 2^15 or more has no such form (and its scaled value might
+    // not even fit the 64-bit integer it is tested in).
+    constexpr float limit = 1 << part_bits;
+    if (!(weights.sprite >= 0 && weights.target >= 0 && weights.sprite < limit && weights.target < limit)) {
+        return false;
+    }
     for (int shift = 0; shift <= 2 * part_bits; ++shift) {
         const double sprite = std::ldexp(double{weights.sprite}, shift);
         const double target = std::ldexp(double{weights.target}, shift);

@@ -23,12 +23,19 @@ struct ShapeOpacity {
         return low_8_bits(double{value_weight} * value + double{target_weight} * old);
     }
 
-    // Blends one value into n consecutive elements.
+    // Blends one value into n consecutive elements. With weights that keep
+    // every sum within the 32-bit range (any opacity of moderate size) the
+    // truncation is a plain conversion, and the loop runs on vectors.
     void blend_run(uint8_t* elements, uint64_t n, uint8_t value) const {
         const double weighted_value = double{value_weight} * value;
-        for (uint64_t i = 0; i < n; ++i) {
-            elements[i] = low_8_bits(weighted_value + double{target_weight} * elements[i]);
+        const double weight = target_weight;
+        if (std::fabs(weighted_value) + std::fabs(weight) * 255 < 2147483647.0) {
+            for (uint64_t i = 0; i < n; ++i) {
+                elements[i] = static_cast<uint8_t>(static_cast<int32_t>(weighted_value + weight * elements[i]));
+            }
+            return;
         }
+        for (uint64_t i = 0; i < n; ++i) elements[i] = low_8_bits(weighted_value + weight * elements[i]);
     }
 };
 

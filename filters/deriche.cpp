@@ -8,12 +8,15 @@
 // the block: the y and z passes take the block straight from the image, the
 // x pass from a small transposed tile of rows.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "image/image.h"
 #include "image/pixel_math_p.h"
+#include "image/vector_clones_p.h"
 #include "report/exception.h"
 
 namespace tavik_library {
@@ -52,21 +55,10 @@ struct Coefficients {
 
 // Lines are filtered side by side in blocks: enough to fill vector registers
 // and hide the latency of the recursions, few enough for the causal results
-// of a block (length x block doubles) to stay in the second-level cache. The
+// of a block (length x block_lines doubles) to stay in the second-level cache. The
 // count is a constant so that every loop over a block has a known length.
-// The x pass, which transposes its rows into blocks, does best with narrower
-// blocks than the passes that take them straight from the image.
-constexpr uint32_t row_block = 16;
-constexpr uint32_t column_block = 32;
+constexpr uint32_t block_lines = 32;
 
-// On x86-64 ELF targets the block kernel is also built for AVX2 and picked at run time
-// where the processor has it: the same operations in the same order, four
-// doubles at a time (without fused multiply-adds, so results do not change).
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
-#define TAVIK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TAVIK_VECTOR_CLONES
-#endif
 
 // The output rule: truncated toward zero, low 8 bits kept. Values are first
 // clamped to the 32-bit range, which converts in one vectorisable loop; a row
@@ -140,14 +132,36 @@ inline __attribute__((always_inline)) void filter_lines(const Coefficients& k, u
     store_row<B>(sums(0), row(0));
 }
 
+// Built for several vector widths: the same operations in the same order,
+// and no fused multiply-adds, so every width gives the same results.
 TAVIK_VECTOR_CLONES
-void filter_row_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
-    filter_lines<row_block>(k, lines, stride, n, causal);
+void filter_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+    filter_lines<block_lines>(k, lines, stride, n, causal);
 }
 
-TAVIK_VECTOR_CLONES
-void filter_column_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
-    filter_lines<column_block>(k, lines, stride, n, causal);
+// Byte k of a word read from memory is element k of the eight: the
+// word-wise transpose below relies on it, other byte orders copy element by
+// element.
+constexpr bool bytes_in_words = std::endian::native == std::endian::little;
+
+// Transposes the 8 x 8 bytes held in eight words (byte c of word r is element
+// (r, c)) by exchanging ever larger sub-blocks across the diagonal.
+inline void transpose_8x8(uint64_t words[8]) {
+    for (uint32_t k = 0; k < 8; k += 2) {
+        const uint64_t t = ((words[k] >> 8) ^ words[k + 1]) & 0x00FF00FF00FF00FFull;
+        words[k + 1] ^= t;
+        words[k] ^= t << 8;
+    }
+    for (uint32_t k : {0u, 1u, 4u, 5u}) {
+        const uint64_t t = ((words[k] >> 16) ^ words[k + 2]) & 0x0000FFFF0000FFFFull;
+        words[k + 2] ^= t;
+        words[k] ^= t << 16;
+    }
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint64_t t = ((words[k] >> 32) ^ words[k + 4]) & 0x00000000FFFFFFFFull;
+        words[k + 4] ^= t;
+        words[k] ^= t << 32;
+    }
 }
 
 // The lines of one axis, handed to the block filters: lines that already lie
@@ -156,15 +170,15 @@ void filter_column_block(const Coefficients& k, uint8_t* lines, size_t stride, u
 class LineFilter {
 public:
     LineFilter(const Coefficients& k, uint32_t n)
-        : k_(k), n_(n), causal_(size_t{n} * std::max(row_block, column_block)),
-          tile_(size_t{n} * std::max(row_block, column_block)) {}
+        : k_(k), n_(n), causal_(size_t{n} * block_lines),
+          tile_(size_t{n} * block_lines) {}
 
     // `count` lines side by side starting at `lines`: element i of line j at
     // lines[i * stride + j].
     void side_by_side(uint8_t* lines, size_t stride, size_t count) {
-        constexpr uint32_t B = column_block;
+        constexpr uint32_t B = block_lines;
         size_t j = 0;
-        for (; j + B <= count; j += B) filter_column_block(k_, lines + j, stride, n_, causal_.data());
+        for (; j + B <= count; j += B) filter_block(k_, lines + j, stride, n_, causal_.data());
         if (j < count) {
             const size_t rest = count - j;
             uint8_t* const tile = tile_.data();
@@ -172,33 +186,72 @@ public:
                 std::memcpy(tile + size_t{i} * B, lines + j + i * stride, rest);
                 std::memset(tile + size_t{i} * B + rest, 0, B - rest);
             }
-            filter_column_block(k_, tile, B, n_, causal_.data());
+            filter_block(k_, tile, B, n_, causal_.data());
             for (uint32_t i = 0; i < n_; ++i) std::memcpy(lines + j + i * stride, tile + size_t{i} * B, rest);
         }
     }
 
     // `count` consecutive rows of n elements each, starting at `first_row`.
     void rows(uint8_t* first_row, size_t count) {
-        constexpr uint32_t B = row_block;
+        constexpr uint32_t B = block_lines;
         uint8_t* const tile = tile_.data();
         for (size_t r = 0; r < count; r += B) {
             const uint32_t in_block = uint32_t(std::min<size_t>(B, count - r));
             uint8_t* const source = first_row + r * n_;
-            if (in_block < B) std::memset(tile, 0, size_t{n_} * B);
-            for (uint32_t j = 0; j < in_block; ++j) {
-                const uint8_t* const line = source + size_t{j} * n_;
-                for (uint32_t i = 0; i < n_; ++i) tile[size_t{i} * B + j] = line[i];
+            if (in_block < B) {
+                std::memset(tile, 0, size_t{n_} * B);
+                copy_transposed(source, n_, tile, B, in_block, n_);
+            } else {
+                transpose_rows_into_tile(source, tile);
             }
-            filter_row_block(k_, tile, B, n_, causal_.data());
-            for (uint32_t j = 0; j < in_block; ++j) {
-                uint8_t* const line = source + size_t{j} * n_;
-                for (uint32_t i = 0; i < n_; ++i) line[i] = tile[size_t{i} * B + j];
+            filter_block(k_, tile, B, n_, causal_.data());
+            if (in_block < B) {
+                copy_transposed(tile, B, source, n_, n_, in_block);
+            } else {
+                transpose_tile_into_rows(tile, source);
             }
         }
     }
 
 private:
     const Coefficients& k_;
+    // to[c * to_stride + r] = from[r * from_stride + c] for r < rows, c < columns.
+    static void copy_transposed(const uint8_t* from, size_t from_stride, uint8_t* to, size_t to_stride,
+                                uint32_t rows, uint32_t columns) {
+        for (uint32_t r = 0; r < rows; ++r) {
+            for (uint32_t c = 0; c < columns; ++c) to[c * to_stride + r] = from[r * from_stride + c];
+        }
+    }
+
+    // A whole block of rows into the tile, eight by eight elements at a time.
+    void transpose_rows_into_tile(const uint8_t* source, uint8_t* tile) const {
+        constexpr uint32_t B = block_lines;
+        const uint32_t whole = bytes_in_words ? n_ / 8 * 8 : 0;
+        for (uint32_t j = 0; j < B; j += 8) {
+            for (uint32_t i = 0; i < whole; i += 8) {
+                uint64_t words[8];
+                for (uint32_t k = 0; k < 8; ++k) std::memcpy(&words[k], source + (j + k) * size_t{n_} + i, 8);
+                transpose_8x8(words);
+                for (uint32_t k = 0; k < 8; ++k) std::memcpy(tile + (i + k) * size_t{B} + j, &words[k], 8);
+            }
+        }
+        copy_transposed(source + whole, n_, tile + size_t{whole} * B, B, B, n_ - whole);
+    }
+
+    void transpose_tile_into_rows(const uint8_t* tile, uint8_t* source) const {
+        constexpr uint32_t B = block_lines;
+        const uint32_t whole = bytes_in_words ? n_ / 8 * 8 : 0;
+        for (uint32_t j = 0; j < B; j += 8) {
+            for (uint32_t i = 0; i < whole; i += 8) {
+                uint64_t words[8];
+                for (uint32_t k = 0; k < 8; ++k) std::memcpy(&words[k], tile + (i + k) * size_t{B} + j, 8);
+                transpose_8x8(words);
+                for (uint32_t k = 0; k < 8; ++k) std::memcpy(source + (j + k) * size_t{n_} + i, &words[k], 8);
+            }
+        }
+        copy_transposed(tile + size_t{whole} * B, B, source + whole, n_, n_ - whole, B);
+    }
+
     const uint32_t n_;
     std::vector<double> causal_;
     std::vector<uint8_t> tile_;

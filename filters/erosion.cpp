@@ -4,11 +4,15 @@
 //
 // The result is built row by row: for every selected offset the source row
 // it points at (rows and slices clamped to the image) is folded into the
-// output row with an element-wise minimum. Within a row, the columns whose
-// shifted neighbour lies inside the image take it directly, in a plain loop
-// the compiler vectorises; only the few columns at either end read the
-// clamped edge element.
+// output row with an element-wise minimum. For masks whose rows all select
+// the same columns, each source row's minimum over them is folded instead,
+// computed once for all the output rows that read it. Within a row, the
+// columns whose shifted neighbour lies inside the image take it directly, in
+// a plain loop the compiler vectorises; only the few columns at either end
+// read the clamped edge element.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -59,6 +63,39 @@ void fold_shifted_row(unsigned char* out, const unsigned char* source, int64_t w
     for (int64_t x = last; x < width; ++x) out[x] = std::min(out[x], source[width - 1]);
 }
 
+void fold_row(unsigned char* out, const unsigned char* source, int64_t width) {
+    for (int64_t x = 0; x < width; ++x) out[x] = std::min(out[x], source[x]);
+}
+
+// When every mask row selects the same columns (squares, rectangles), the
+// minimum of a source row over those columns serves each of the output rows
+// that read it: it is computed once and kept in a small cache of recent rows.
+class RowMinimums {
+public:
+    // Twice the mask's height in slots keeps every row one output row reads
+    // for a mask of one slice; `used` false allocates nothing.
+    RowMinimums(bool used, uint32_t mask_height, uint32_t width)
+        : width_(width), slots_(used ? std::bit_ceil(uint32_t(std::min<uint64_t>(2 * uint64_t{mask_height}, 256))) : 0),
+          keys_(slots_, SIZE_MAX), rows_(size_t{slots_} * width) {}
+
+    const unsigned char* of(size_t source_row, const unsigned char* source, const std::vector<int64_t>& dx) {
+        const size_t slot = source_row & (slots_ - 1);
+        unsigned char* const minimum = rows_.data() + slot * width_;
+        if (keys_[slot] != source_row) {
+            std::memset(minimum, 255, width_);
+            for (const int64_t d : dx) fold_shifted_row(minimum, source, width_, d);
+            keys_[slot] = source_row;
+        }
+        return minimum;
+    }
+
+private:
+    const uint32_t width_;
+    const uint32_t slots_;
+    std::vector<size_t> keys_;
+    std::vector<unsigned char> rows_;
+};
+
 // The n x n square of ones kept between calls of the n form. A caller holds
 // its own reference while it erodes, so another thread may rebuild the cache
 // for a different n meanwhile without pulling the mask from under it.
@@ -84,12 +121,15 @@ template <>
 Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char>& mask) const {
     if (is_empty()) return Tavik();
     if (mask.is_empty() || mask.channels != 1) {
-        throw TavikArgumentException("Tavik<%s>::get_erosion() : Specified mask (%u,%u,%u,%u,%p) is not a scalar image.",
-                                     type_name(), mask.width, mask.height, mask.depth, mask.channels,
-                                     static_cast<const void*>(mask.data));
+        throw TavikArgumentException(
+            "Tavik<%s>::get_erosion() : Specified mask (%u,%u,%u,%u,%p) is not a scalar image.", type_name(),
+            mask.width, mask.height, mask.depth, mask.channels, static_cast<const void*>(mask.data));
     }
     const std::vector<RowOffsets> offsets = selected_offsets(mask);
     Tavik result(width, height, depth, channels);
+    const bool same_columns_in_every_row =
+        std::all_of(offsets.begin(), offsets.end(), [&](const RowOffsets& o) { return o.dx == offsets[0].dx; });
+    RowMinimums minimums(same_columns_in_every_row, mask.height, width);
     const size_t row_count = size_t{height} * depth * channels;
     for (size_t row = 0; row < row_count; ++row) {
         const int64_t y = int64_t(row % height);
@@ -102,7 +142,11 @@ Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char
                 (channel * depth + size_t(clamp_index(z + offset.dz, depth))) * height +
                 size_t(clamp_index(y + offset.dy, height));
             const unsigned char* const source = data + source_row * width;
-            for (const int64_t dx : offset.dx) fold_shifted_row(out, source, width, dx);
+            if (same_columns_in_every_row) {
+                fold_row(out, minimums.of(source_row, source, offset.dx), width);
+            } else {
+                for (const int64_t dx : offset.dx) fold_shifted_row(out, source, width, dx);
+            }
         }
     }
     return result;

@@ -28,6 +28,11 @@ const double largest_draw = std::sqrt(-2 * std::log(1e-10));
 // 0..255. Far more than a plasma with displacements of the order of the value
 // range ever needs; it only stops a centre whose chances are vanishing.
 constexpr int redraw_limit = 1000;
+// Below this chance per draw (a displacement or weight so large that the
+// range is a sliver of what the draws reach) the redraws would almost surely
+// all miss, and a plasma of a small picture would take minutes: the value is
+// clamped at once.
+constexpr double least_chance = 1e-6;
 
 class Plasma {
 public:
@@ -75,16 +80,28 @@ private:
         target = detail::low_8_bits(double{value_weight_} * ((a + b) * 0.5) + double{old_weight_} * target);
     }
 
+    // The chance that one Gaussian draw brings the value into 0..255. The
+    // value is linear in the draw, a + b g.
+    template <typename Value>
+    static double hit_chance(const Value& value_of) {
+        const double a = value_of(0.0), b = double(value_of(1.0)) - a;
+        if (b == 0) return a >= 0 && a <= 255 ? 1.0 : 0.0;
+        const double g0 = (0 - a) / b, g1 = (255 - a) / b;
+        return 0.5 * (std::erfc(std::min(g0, g1) / std::sqrt(2.0)) - std::erfc(std::max(g0, g1) / std::sqrt(2.0)));
+    }
+
     // Draws until the displaced value lies in 0..255 and returns it truncated.
     // The value grows monotonically with the draw, so when even the extreme
     // draws miss the range no draw can hit it: the value is then clamped at
-    // once, as it is after the redraw limit. A NaN value stores 0.
+    // once, as it is after the redraw limit or when hardly any draw can hit
+    // it. A NaN value stores 0.
     template <typename Value>
     static unsigned char displaced_centre(const Value& value_of) {
         float value = value_of(gaussian_draw());
         if (!(value >= 0 && value <= 255)) {
             const float low = value_of(-largest_draw), high = value_of(largest_draw);
-            const bool reachable = std::max(low, high) >= 0 && std::min(low, high) <= 255;
+            const bool reachable =
+                std::max(low, high) >= 0 && std::min(low, high) <= 255 && hit_chance(value_of) >= least_chance;
             for (int redraw = 0; reachable && redraw < redraw_limit && !(value >= 0 && value <= 255); ++redraw) {
                 value = value_of(gaussian_draw());
             }

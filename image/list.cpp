@@ -38,7 +38,13 @@ uint32_t power_of_two_at_least(uint32_t n) {
 
 template <typename T>
 TavikList<T>::TavikList(const TavikList& other) {
-    *this = other;
+    // A copy that fails part way runs no destructor: free what it made.
+    try {
+        *this = other;
+    } catch (...) {
+        delete[] data;
+        throw;
+    }
 }
 
 template <typename T>

@@ -83,14 +83,14 @@ void gather_row(T* __restrict target, const T* __restrict row, const uint32_t* _
 // multiply-adds give a (2^23 - W) + b W split at bit 9, so that every
 // factor fits in 16 bits. The value is then
 // floor((a (2^23 - W) + b W) / 2^23) = a + (((b - a) W) >> 23), as in
-// LinearAxis::value().
-struct PairGroup {
+// LinearAxis::value(). One group fills a cache line.
+struct alignas(64) PairGroup {
     static constexpr int split_bits = 9;
-    bool usable = false;
-    uint32_t base = 0;
     uint8_t shuffle[16] = {};
     int16_t high[8] = {};  // (2^23 - W) >> 9 and W >> 9 per target
     int16_t low[8] = {};   // their low 9 bits
+    uint32_t base = 0;
+    bool usable = false;
 };
 
 std::vector<PairGroup> pair_groups(const LinearAxis& steps) {
@@ -121,44 +121,96 @@ std::vector<PairGroup> pair_groups(const LinearAxis& steps) {
     return groups;
 }
 
-void linear_row_plain(unsigned char* out, const unsigned char* line, const LinearAxis& steps, uint32_t first,
+// One source row with the two samples beyond its end: the edge repeated, or
+// 0. The last 16 samples and those two are also kept in `tail`, with room
+// for a 16-byte read from any of them, so that no read passes the row.
+struct SourceRow {
+    const unsigned char* samples;
+    uint32_t extent;
+    unsigned char beyond;
+    uint32_t tail_start;
+    unsigned char tail[34];
+
+    SourceRow(const unsigned char* row, uint32_t s, bool repeat_edge)
+        : samples(row), extent(s), beyond(repeat_edge ? row[s - 1] : 0), tail_start(s > 16 ? s - 16 : 0), tail{} {
+        std::memcpy(tail, row + tail_start, s - tail_start);
+        tail[s - tail_start] = tail[s - tail_start + 1] = beyond;
+    }
+    unsigned char operator[](uint32_t k) const { return k < extent ? samples[k] : beyond; }
+    // 16 readable samples from index k on.
+    const unsigned char* from(uint32_t k) const { return k < tail_start ? samples + k : tail + (k - tail_start); }
+};
+
+void linear_row_plain(unsigned char* out, const SourceRow& row, const LinearAxis& steps, uint32_t first,
                       uint32_t end) {
     for (uint32_t i = first; i < end; ++i) {
         const uint32_t k = steps.index[i];
-        out[i] = steps.value(i, line[k], line[k + 1]);
+        out[i] = steps.value(i, row[k], row[k + 1]);
     }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// One row through the groups; a group that is not usable goes element by
-// element. `line` must hold 16 readable bytes from every group's base.
-__attribute__((target("ssse3"))) void linear_row_in_groups(unsigned char* out, const unsigned char* line,
-                                                            const std::vector<PairGroup>& groups,
-                                                            const LinearAxis& steps) {
-    for (uint32_t g = 0; g < groups.size(); ++g) {
-        const PairGroup& group = groups[g];
-        if (!group.usable) {
-            linear_row_plain(out, line, steps, 4 * g, 4 * g + 4);
+// Four values of a group as 32-bit integers, from its 16 pairs of bytes.
+__attribute__((target("avx2"))) inline __m128i group_values(const unsigned char* samples, const PairGroup& group) {
+    auto load = [](const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); };
+    const __m128i pairs = _mm_shuffle_epi8(load(samples), load(group.shuffle));
+    const __m128i high = _mm_madd_epi16(pairs, load(group.high));
+    const __m128i low = _mm_madd_epi16(pairs, load(group.low));
+    return _mm_srai_epi32(_mm_add_epi32(high, _mm_srai_epi32(low, PairGroup::split_bits)),
+                          LinearAxis::fraction_bits - PairGroup::split_bits);
+}
+
+// One group into out[4g .. 4g + 3]; element by element when it is not usable.
+__attribute__((target("avx2"))) inline void linear_group(unsigned char* out, const SourceRow& row,
+                                                         const PairGroup& group, const LinearAxis& steps,
+                                                         uint32_t g) {
+    if (!group.usable) return linear_row_plain(out, row, steps, 4 * g, 4 * g + 4);
+    const __m128i words = _mm_packs_epi32(group_values(row.from(group.base), group), _mm_setzero_si128());
+    const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    std::memcpy(out + 4 * g, &four, 4);
+}
+
+// Two 16-byte blocks as the halves of one register.
+__attribute__((target("avx2"))) inline __m256i load_two(const void* high_half, const void* low_half) {
+    return _mm256_loadu2_m128i(static_cast<const __m128i*>(high_half), static_cast<const __m128i*>(low_half));
+}
+
+// One row through the groups, two at a time in the two halves of a 256-bit
+// register.
+__attribute__((target("avx2"))) void linear_row_in_groups(unsigned char* out, const SourceRow& row,
+                                                          const std::vector<PairGroup>& groups,
+                                                          const LinearAxis& steps) {
+    const uint32_t count = uint32_t(groups.size());
+    uint32_t g = 0;
+    for (; g + 2 <= count; g += 2) {
+        const PairGroup& first = groups[g];
+        const PairGroup& second = groups[g + 1];
+        if (!first.usable || !second.usable) {
+            linear_group(out, row, first, steps, g);
+            linear_group(out, row, second, steps, g + 1);
             continue;
         }
-        auto load = [](const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); };
-        const __m128i pairs = _mm_shuffle_epi8(load(line + group.base), load(group.shuffle));
-        const __m128i high = _mm_madd_epi16(pairs, load(group.high));
-        const __m128i low = _mm_madd_epi16(pairs, load(group.low));
-        const __m128i values = _mm_srai_epi32(_mm_add_epi32(high, _mm_srai_epi32(low, PairGroup::split_bits)),
-                                              LinearAxis::fraction_bits - PairGroup::split_bits);
-        const __m128i words = _mm_packs_epi32(values, values);
-        const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-        std::memcpy(out + 4 * g, &four, 4);
+        const __m256i pairs = _mm256_shuffle_epi8(load_two(row.from(second.base), row.from(first.base)),
+                                                  load_two(second.shuffle, first.shuffle));
+        const __m256i high = _mm256_madd_epi16(pairs, load_two(second.high, first.high));
+        const __m256i low = _mm256_madd_epi16(pairs, load_two(second.low, first.low));
+        const __m256i values = _mm256_srai_epi32(_mm256_add_epi32(high, _mm256_srai_epi32(low, PairGroup::split_bits)),
+                                                 LinearAxis::fraction_bits - PairGroup::split_bits);
+        const __m256i words = _mm256_packs_epi32(values, values);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        // Four bytes at the bottom of each half: join them into eight.
+        const __m128i eight = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * g), eight);
     }
+    if (g < count) linear_group(out, row, groups[g], steps, g);
 }
 
 bool groups_supported() {
-    static const bool supported = __builtin_cpu_supports("ssse3");
+    static const bool supported = __builtin_cpu_supports("avx2");
     return supported;
 }
 #else
-void linear_row_in_groups(unsigned char*, const unsigned char*, const std::vector<PairGroup>&, const LinearAxis&) {}
+void linear_row_in_groups(unsigned char*, const SourceRow&, const std::vector<PairGroup>&, const LinearAxis&) {}
 bool groups_supported() { return false; }
 #endif
 
@@ -171,16 +223,11 @@ void linear_rows(const Tavik<unsigned char>& source, Tavik<unsigned char>& targe
     const bool in_groups = groups_supported();
     const std::vector<PairGroup> groups = in_groups ? pair_groups(steps) : std::vector<PairGroup>();
     const uint32_t grouped = uint32_t(groups.size()) * 4;
-    // The row with two samples beyond its end (the edge repeated, or 0),
-    // and room for a 16-byte read from any sample.
-    std::vector<unsigned char> line(size_t{s} + 18, 0);
     for (uint32_t r = 0; r < rows; ++r) {
-        const unsigned char* row = source.data + size_t{r} * s;
-        std::memcpy(line.data(), row, s);
-        line[s] = line[s + 1] = repeat_edge ? row[s - 1] : 0;
+        const SourceRow row(source.data + size_t{r} * s, s, repeat_edge);
         unsigned char* out = target.data + size_t{r} * n;
-        if (in_groups) linear_row_in_groups(out, line.data(), groups, steps);
-        linear_row_plain(out, line.data(), steps, grouped, n);
+        if (in_groups) linear_row_in_groups(out, row, groups, steps);
+        linear_row_plain(out, row, steps, grouped, n);
     }
 }
 
@@ -199,7 +246,7 @@ __attribute__((target("avx2"))) inline __m256i broadcast_pair(int32_t first, int
     return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(first)) | (uint32_t(uint16_t(second)) << 16)));
 }
 
-// The blend of eight (a, b) pairs, as in linear_row_in_groups().
+// The blend of eight (a, b) pairs, as in group_values().
 __attribute__((target("avx2"))) inline __m256i blend_pairs(__m256i pairs, __m256i high, __m256i low) {
     const __m256i sum_high = _mm256_madd_epi16(pairs, high), sum_low = _mm256_madd_epi16(pairs, low);
     return _mm256_srai_epi32(_mm256_add_epi32(sum_high, _mm256_srai_epi32(sum_low, PairGroup::split_bits)),
@@ -523,6 +570,9 @@ Size size_of(const Tavik<T>& image) {
 template <typename T, typename Mode>
 Tavik<T> resized(const Tavik<T>& source, const Size& size, Mode mode) {
     if (size.width == 0 || size.height == 0 || size.depth == 0 || size.channels == 0) return Tavik<T>();
+    // A result too large to represent is refused before any pass allocates
+    // an image on the way to it.
+    detail::checked_element_count<T>(size.width, size.height, size.depth, size.channels);
     if (source.is_empty()) return Tavik<T>(size.width, size.height, size.depth, size.channels, T(0));
     if (has_size(source, size)) return source;
     return mode();

@@ -14,9 +14,8 @@ trap 'kill "$server" 2>/dev/null; rm -f "$display_file"' EXIT
 until [ -s "$display_file" ]; do sleep 0.01; done
 export DISPLAY=:$(cat "$display_file")
 
-ticks=$(getconf CLK_TCK)
-cpu_ms() {  # user + system time of a process, in milliseconds
-    awk -v t="$ticks" '{ print ($14 + $15) * 1000 / t }' "/proc/$1/stat"
+cpu_ms() {  # processor time of all threads of a process so far, in milliseconds
+    cat /proc/"$1"/task/*/schedstat | awk '{ ns += $1 } END { printf "%.1f\n", ns / 1e6 }'
 }
 now_ms() { date +%s%3N; }
 
@@ -34,12 +33,14 @@ geometry=$(xwininfo -name "Tavik Kolvex" | awk '/Absolute upper-left X/ { x = $4
 read -r x y <<<"$geometry"
 xdotool mousemove $((x + 100)) $((y + 200))
 before=$(cpu_ms "$game")
-# A lost ball returns to the pause screen; a click every half second starts
-# the next game at once, so the time is nearly all play.
-for _ in $(seq 20); do
-    xdotool click 1
-    sleep 0.5
+# The button stays held, so a lost ball's pause screen ends at once and the
+# time is all play; the pointer moves as a player's would.
+xdotool mousedown 1
+for step in $(seq 100); do
+    xdotool mousemove $((x + 90 + step % 2 * 40)) $((y + 200))
+    sleep 0.1
 done
+xdotool mouseup 1
 echo "processor time of 10 s of play: $(awk -v a="$(cpu_ms "$game")" -v b="$before" 'BEGIN { print a - b }') ms"
 
 xdotool keydown Escape

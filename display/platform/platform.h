@@ -116,8 +116,10 @@ public:
     // Window thread: waits for the next event; false when the loop must end
     // (quit() was called or the window system is gone).
     virtual bool next_event(Event& event) = 0;
-    // Window thread: drops every pending event of the kind of `event`, which
-    // then holds the values of the newest one dropped (unchanged if none was).
+    // Window thread: drops the pending events of the kind of `event` that
+    // follow it with no other event between, unseen; `event` then holds the
+    // values of the newest one dropped (unchanged if none was). Events past
+    // another kind stay, so a press, release, press keeps its order.
     virtual void drop_pending(Event& event) = 0;
     // Any thread: makes next_event() return false from now on.
     virtual void quit() = 0;

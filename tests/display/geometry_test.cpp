@@ -281,6 +281,10 @@ TEST_F(Geometry, ResizeInFullScreenRecentres) {
     EXPECT_EQ(window(display).client_y(), 120);
     EXPECT_EQ(display.window_x, 160);
     EXPECT_EQ(display.window_y, 120);
+    // Larger than the screen: it overhangs both sides evenly.
+    display.resize(800, 600, false);
+    EXPECT_EQ(window(display).client_x(), -80);
+    EXPECT_EQ(window(display).client_y(), -60);
 }
 
 TEST_F(Geometry, ScreenSizeIsTheCurrentModes) {

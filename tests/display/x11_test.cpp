@@ -87,10 +87,16 @@ TEST_F(X11Display, InputFromOutsideReachesTheEventFields) {
 
     ASSERT_EQ(run({"xdotool", "mousemove", std::to_string(x + 30), std::to_string(y + 40)}), 0);
     EXPECT_TRUE(eventually([&] { return display.mouse_x == 30 && display.mouse_y == 40; }));
-    ASSERT_EQ(run({"xdotool", "click", "1"}), 0);
-    EXPECT_TRUE(eventually([&] { return display.button_history[1] == 1u && display.button == 0u; }));
+    // X numbers the buttons left 1, middle 2, right 3.
+    for (const auto& [x_button, bit] : {std::pair{"1", 1u}, {"3", 2u}, {"2", 4u}}) {
+        ASSERT_EQ(run({"xdotool", "click", x_button}), 0);
+        EXPECT_TRUE(eventually([&] { return display.button_history[1] == bit && display.button == 0u; })) << x_button;
+    }
     ASSERT_EQ(run({"xdotool", "click", "4"}), 0);
     EXPECT_TRUE(eventually([&] { return display.wheel_notches == 1; }));
+    ASSERT_EQ(run({"xdotool", "click", "5"}), 0);
+    ASSERT_EQ(run({"xdotool", "click", "5"}), 0);
+    EXPECT_TRUE(eventually([&] { return display.wheel_notches == -1; }));
     ASSERT_EQ(run({"xdotool", "keydown", "q"}), 0);
     EXPECT_TRUE(eventually([&] { return display.key == 81u; }));
     ASSERT_EQ(run({"xdotool", "keyup", "q"}), 0);
@@ -177,11 +183,10 @@ TEST_F(X11Display, LostServerIsAClose) {
 }
 
 TEST_F(X11Display, NoServerGivesTheMessageAndLeavesNothingOpen) {
-    std::string gone;
-    {
-        XServer server;
-        gone = server.name();
-    }
+    // Servers started with -displayfd take the lowest free numbers, so one this
+    // high is free (a server just stopped may see its number taken again by
+    // another test's server at once).
+    const std::string gone = ":59999";
     struct Case {
         const char* display;
         std::string tried;

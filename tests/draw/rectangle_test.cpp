@@ -89,9 +89,10 @@ TEST(DrawRectangle, OpacityWeightsTheColourAgainstTheOldValue) {
         unsigned char expected;
     };
     // Old value 200, colour 100. Negative opacities add on top of the full
-    // old value, and the sum keeps its low 8 bits: 200 + 100 = 300 stores 44.
+    // old value, and the sum keeps its low 8 bits: 200 + 100 = 300 stores 44,
+    // and 3e9 + 200, beyond the 32-bit range, stores 200.
     const Case cases[] = {{1.0f, 100}, {7.5f, 100}, {0.5f, 150}, {0.25f, 175}, {0.0f, 200},
-                          {-0.5f, 250}, {-1.0f, 44}};
+                          {-0.5f, 250}, {-1.0f, 44}, {-3.0e7f, 200}};
     for (const Case& c : cases) {
         Image image(4, 3, 1, 1, 200);
         const unsigned char color[] = {100};

@@ -101,19 +101,30 @@ TEST(Erosion, SmallAndEvenMasks) {
 }
 
 TEST(Erosion, MatchesTheDefinitionOnVolumes) {
-    // Partial masks of every parity along every axis, on a multi-channel
-    // volume and on an image narrower than the mask.
+    // Masks of every parity along every axis, some rows left empty, on a
+    // multi-channel volume and on an image narrower than the mask; each mask
+    // both random and with one random row pattern in every row (the rows of
+    // such a mask share their minimums).
     std::minstd_rand generator(3);
-    const Image volumes[] = {random_image(23, 9, 4, 2, 1), random_image(2, 3, 1, 3, 2)};
-    const uint32_t mask_sizes[][3] = {{3, 3, 1}, {2, 4, 3}, {5, 1, 2}, {4, 4, 1}};
+    const Image volumes[] = {random_image(23, 9, 4, 2, 1), random_image(2, 3, 1, 3, 2), random_image(6, 40, 2, 1, 3)};
+    const uint32_t mask_sizes[][3] = {{3, 3, 1}, {2, 4, 3}, {5, 1, 2}, {4, 4, 1}, {3, 7, 5}};
     for (const Image& volume : volumes) {
         for (const auto& size : mask_sizes) {
-            Image mask(size[0], size[1], size[2], 1);
-            for (uint32_t i = 0; i < mask.size(); ++i) mask.data[i] = generator() % 3 == 0 ? 0 : uint8_t(generator());
-            const Image eroded = volume.get_erosion(mask);
-            EXPECT_EQ(values_of(eroded), values_of(reference_erosion(volume, mask)))
-                << volume.width << " x " << volume.height << ", mask " << size[0] << " x " << size[1] << " x "
-                << size[2];
+            for (const bool same_pattern : {false, true}) {
+                Image mask(size[0], size[1], size[2], 1);
+                std::vector<unsigned char> pattern(size[0]);
+                for (auto& v : pattern) v = generator() % 3 == 0 ? 0 : uint8_t(generator() | 1);
+                for (uint32_t i = 0; i < mask.size(); ++i) {
+                    const unsigned char random = generator() % 3 == 0 ? 0 : uint8_t(generator());
+                    mask.data[i] = same_pattern ? pattern[i % size[0]] : random;
+                }
+                if (same_pattern && size[1] > 1) {
+                    for (uint32_t x = 0; x < size[0]; ++x) mask.data[mask.offset(x, 1, 0, 0)] = 0;  // an empty row
+                }
+                EXPECT_EQ(values_of(volume.get_erosion(mask)), values_of(reference_erosion(volume, mask)))
+                    << volume.width << " x " << volume.height << ", mask " << size[0] << " x " << size[1] << " x "
+                    << size[2] << (same_pattern ? ", one row pattern" : "");
+            }
         }
     }
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <future>
+#include <utility>
+#include <vector>
 
 #include "display/display.h"
 #include "display/platform/headless/headless.h"
@@ -107,4 +109,39 @@ TEST_F(EventFlood, QueuedBurstEndsWithTheLastEventSent) {
     EXPECT_EQ(display->mouse_x, 5);
     EXPECT_EQ(display->mouse_y, 7);
     EXPECT_EQ(display->key, key_code(keys - 1));
+}
+
+// A burst coalesces only events of one kind that follow each other: a
+// release between two presses keeps its place, so the key held at the end
+// of the burst is the one the display reports, and the last motion wins.
+TEST_F(EventFlood, BurstsKeepTheOrderOfPressesAndReleases) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<bool, uint32_t>> keys;  // press or release, code
+        uint32_t held;
+        std::vector<uint32_t> newest;  // key_history from entry 0
+    };
+    const Case cases[] = {
+        {"press, release, press", {{true, 65}, {false, 65}, {true, 66}}, 66, {66, 0, 65}},
+        {"two taps", {{true, 65}, {false, 65}, {true, 66}, {false, 66}}, 0, {0, 66, 0, 65}},
+        {"presses then a release", {{true, 65}, {true, 66}, {true, 67}, {false, 67}}, 0, {0, 67}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            headless::Burst burst(*window);
+            window->move_pointer(1, 2);
+            for (const auto& [press, code] : c.keys) {
+                if (press) window->press_key(code);
+                else window->release_key(code);
+            }
+            window->move_pointer(3, 4);
+            window->move_pointer(5, 6);
+        }
+        window->settle();
+        EXPECT_EQ(display->key, c.held);
+        for (size_t i = 0; i < c.newest.size(); ++i) EXPECT_EQ(display->key_history[i], c.newest[i]) << i;
+        EXPECT_EQ(display->mouse_x, 5);
+        EXPECT_EQ(display->mouse_y, 6);
+    }
 }

@@ -1,8 +1,9 @@
-// The game's own loop for 100,000 frames on the headless display, paced by
-// the test instead of the clock: a scripted player follows the ball for a
-// while, then lets it fall, and starts the next game. Nothing may leak (the
-// leak sanitizer checks at exit) and the resident memory at the last frame
-// stays within 1 MiB of that at frame 1,000.
+// The game's own loop on the headless display, paced by the test instead of
+// the clock: a scripted player follows the ball for a while, then lets it
+// fall, and starts the next game. Nothing may leak (the leak sanitizer checks
+// at exit) and the resident memory at the last frame stays within 1 MiB of
+// that at frame 1,000. 30,000 frames by default; TAVIK_SOAK_FRAMES sets
+// another count (tools/soak.sh runs 100,000).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -22,7 +25,13 @@ namespace {
 using namespace tavik_kolvex;
 using namespace tavik_library::platform;
 
-constexpr uint64_t frames = 100000;
+// The frames to run: TAVIK_SOAK_FRAMES, at least 2,000, or 30,000.
+uint64_t frames_to_run() {
+    const char* text = std::getenv("TAVIK_SOAK_FRAMES");
+    const unsigned long long requested = text ? std::strtoull(text, nullptr, 10) : 0;
+    return requested >= 2000 ? requested : 30000;
+}
+const uint64_t frames = frames_to_run();
 constexpr uint64_t first_measured_frame = 1000;
 constexpr uint64_t one_mebibyte = 1 << 20;
 
@@ -46,6 +55,9 @@ public:
         if (state_.ball_y < previous_ball_y_ - 100) ++games_;
         previous_ball_y_ = state_.ball_y;
         if (frame_ == first_measured_frame) resident_at_first_ = tavik_soak::resident_bytes();
+        if (frame_ % 10000 == 0 && samples_used_ < std::size(samples_)) {
+            samples_[samples_used_++] = tavik_soak::resident_bytes();
+        }
         if (frame_ == frames) {
             resident_at_last_ = tavik_soak::resident_bytes();
             window_.press_key(escape_key);
@@ -80,6 +92,12 @@ public:
     uint64_t pauses() const { return pauses_; }
     uint64_t resident_at_first() const { return resident_at_first_; }
     uint64_t resident_at_last() const { return resident_at_last_; }
+    // Resident memory every 10,000 frames, for the record.
+    void print_samples() const {
+        for (size_t i = 0; i < samples_used_; ++i) {
+            std::printf("soak: frame %zu, resident %.2f MiB\n", (i + 1) * 10000, samples_[i] / double(1 << 20));
+        }
+    }
 
 private:
     void set_button(bool held) {
@@ -100,11 +118,13 @@ private:
     std::atomic<uint64_t> pauses_{0};
     uint64_t resident_at_first_ = 0;
     uint64_t resident_at_last_ = 0;
+    uint64_t samples_[64] = {};
+    size_t samples_used_ = 0;
 };
 
 }  // namespace
 
-TEST(GameSoak, HundredThousandFramesKeepMemoryFlat) {
+TEST(GameSoak, LongPlayKeepsMemoryFlat) {
     headless::select(1280, 1024);
     GameState state = GameState::generate();
     Tavik<unsigned char> frame = state.board_image;
@@ -122,7 +142,7 @@ TEST(GameSoak, HundredThousandFramesKeepMemoryFlat) {
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(player.frames_ended(), frames);
-    EXPECT_GT(player.games(), 10u);
+    EXPECT_GT(player.games(), frames / 10000);
     EXPECT_GT(player.pauses(), 0u);
     const int64_t growth = int64_t(player.resident_at_last()) - int64_t(player.resident_at_first());
     std::printf("soak: %llu frames in %.1f s, %llu games, %llu pause screens; resident %.2f MiB at frame %llu, "
@@ -132,5 +152,6 @@ TEST(GameSoak, HundredThousandFramesKeepMemoryFlat) {
                 player.resident_at_first() / double(one_mebibyte), static_cast<unsigned long long>(first_measured_frame),
                 player.resident_at_last() / double(one_mebibyte), static_cast<unsigned long long>(frames),
                 static_cast<long long>(growth));
+    player.print_samples();
     EXPECT_LE(growth, int64_t(one_mebibyte));
 }

@@ -176,15 +176,12 @@ bool HeadlessWindow::next_event(Event& event) {
 
 void HeadlessWindow::drop_pending(Event& event) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto before = queue_.size();
-    const EventKind kind = event.kind;
-    for (const Event& pending : queue_) {
-        if (pending.kind == kind) event = pending;
-    }
-    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
-                                [kind](const Event& e) { return e.kind == kind; }),
-                 queue_.end());
-    handled_ += before - queue_.size();
+    size_t run = 0;
+    while (run < queue_.size() && queue_[run].kind == event.kind) ++run;
+    if (run == 0) return;
+    event = queue_[run - 1];
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(run));
+    handled_ += run;
 }
 
 void HeadlessWindow::quit() {

@@ -190,25 +190,24 @@ void Win32Window::drop_pending(Event& event) {
     case EventKind::mouse_move: first = WM_MOUSEMOVE; break;
     default: break;
     }
-    // What has reached the window's queue is taken out and turned into events
-    // after those already made; then all of the kind are dropped, the newest
-    // giving its values.
-    MSG message;
-    for (UINT kind_message : {first, second}) {
-        if (kind_message == 0) continue;
-        while (PeekMessageW(&message, hwnd_, kind_message, kind_message, PM_REMOVE)) {
-            handle_message(message.message, message.wParam, message.lParam);
-        }
-    }
+    // The run of the kind at the front of the events already made is dropped,
+    // the newest giving its values; while nothing else is queued, the window's
+    // next messages of the kind join the run.
     uint64_t dropped = 0;
-    for (auto it = events_.begin(); it != events_.end();) {
-        if (it->kind == kind) {
-            event = *it;
-            it = events_.erase(it);
+    const auto take_run = [&] {
+        while (!events_.empty() && events_.front().kind == kind) {
+            event = events_.front();
+            events_.pop_front();
             ++dropped;
-        } else {
-            ++it;
         }
+    };
+    take_run();
+    MSG message;
+    while (events_.empty() && PeekMessageW(&message, hwnd_, 0, 0, PM_NOREMOVE) && message.message != 0 &&
+           (message.message == first || message.message == second)) {
+        PeekMessageW(&message, hwnd_, message.message, message.message, PM_REMOVE);
+        handle_message(message.message, message.wParam, message.lParam);
+        take_run();
     }
     if (dropped != 0) {
         {

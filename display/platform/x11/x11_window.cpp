@@ -220,11 +220,9 @@ public:
 
     void drop_pending(Event& event) override {
         read_events();
-        const EventKind kind = event.kind;
-        for (auto it = pending_.begin(); it != pending_.end();) {
-            const bool dropped = !it->request && it->event.kind == kind;
-            if (dropped) event = it->event;
-            it = dropped ? pending_.erase(it) : it + 1;
+        while (!pending_.empty() && !pending_.front().request && pending_.front().event.kind == event.kind) {
+            event = pending_.front().event;
+            pending_.pop_front();
         }
     }
 
@@ -307,7 +305,10 @@ public:
     }
 
     void send_set_cursor() override {
-        call([this] { pending_.push_back({Event{EventKind::set_cursor}, nullptr}); }, false);
+        // Without a running window thread nobody would ever take the event.
+        call([this] {
+            if (std::this_thread::get_id() == owner_) pending_.push_back({Event{EventKind::set_cursor}, nullptr});
+        }, false);
     }
 
     void present(const uint32_t* pixels, uint32_t width, uint32_t height) override {

@@ -647,6 +647,11 @@ private:
         // is 0 and the result would be empty.
         may_refuse = std::any_of(wide, wide + 4, [](uint64_t dimension) { return dimension > UINT32_MAX; });
         if (std::count(requested, requested + 4, 0) > 0) return true;
+        // A result too large to represent is refused before any pass runs.
+        if (classify<T>(product({wide[0], wide[1], wide[2], wide[3]})) == Request::refused) {
+            may_refuse = true;
+            return true;
+        }
         for (const uint64_t* target : {wide, narrow}) {
             for (int passes = 1; passes <= 4; ++passes) {
                 uint64_t stage[4];
@@ -805,8 +810,10 @@ private:
         const int32_t y0 = sizing ? int32_t(in_.pick(48)) - 8 : in_.coordinate();
         const std::string text = in_.text(sizing ? 12 : 40);
         const bool null_text = in_.pick(16) == 0;
-        std::vector<unsigned char> foreground = colour_values(std::max<uint32_t>(image.channels, 3));
-        std::vector<unsigned char> background = colour_values(std::max<uint32_t>(image.channels, 3));
+        // One value per channel of the instance; an empty one takes the
+        // channels of the font's space glyph, at most 4 here.
+        std::vector<unsigned char> foreground = colour_values(std::max<uint32_t>(image.channels, 4));
+        std::vector<unsigned char> background = colour_values(std::max<uint32_t>(image.channels, 4));
         const unsigned char* fg = in_.flag() ? foreground.data() : nullptr;
         const unsigned char* bg = in_.flag() ? background.data() : nullptr;
         const float opacity = in_.flag() ? 1.0f : in_.real();

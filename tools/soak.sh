@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The long runs that the test command keeps short:
+#   1. the game loop under the sanitizers for TAVIK_SOAK_FRAMES frames
+#      (default 100,000; the test command runs 30,000), with the floods;
+#   2. the library fuzzed for TAVIK_FUZZ_SECONDS (default 3600) on all cores
+#      but one, from the committed corpus plus what earlier runs added.
+# Figures are printed as each part ends; a finding stops the run and leaves
+# its input in build/fuzz/long/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh test
+
+echo "== Game soak and floods (AddressSanitizer, UndefinedBehaviorSanitizer)"
+cmake -S . -B build/asan -G Ninja -DTAVIK_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIK_SANITIZE=ON \
+    -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=ON >/dev/null
+cmake --build build/asan --target tavik_soak_tests tavik_soak_game_tests
+TAVIK_SOAK_FRAMES=${TAVIK_SOAK_FRAMES:-100000} ASAN_OPTIONS=detect_leaks=1 build/asan/tests/soak/tavik_soak_game_tests
+ASAN_OPTIONS=detect_leaks=1 build/asan/tests/soak/tavik_soak_tests
+
+echo "== Fuzzing (libFuzzer)"
+fuzz_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=OFF -DTAVIK_TEST_SUITES=fuzz -DTAVIK_FUZZ_ENGINE=ON \
+    "-DCMAKE_CXX_FLAGS=$fuzz_flags" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
+cmake --build build/fuzz
+work=build/fuzz/long
+mkdir -p "$work/corpus" "$work/artifacts"
+workers=$(( $(nproc) > 1 ? $(nproc) - 1 : 1 ))
+if ! build/fuzz/tests/fuzz/tavik_fuzz_library_program "$work/corpus" tests/fuzz/corpus/library_program \
+        -fork=$workers -max_total_time="${TAVIK_FUZZ_SECONDS:-3600}" -timeout=25 -rss_limit_mb=2048 -max_len=1024 \
+        -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1; then
+    tail -n 40 "$work/log"
+    echo "tavik: fuzzing found a fault; the input is in $work/artifacts/" >&2
+    exit 1
+fi
+grep -E '^#[0-9]+: cov' "$work/log" | tail -n 1
+echo "tavik: the long runs found nothing"
