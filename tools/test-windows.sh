@@ -44,6 +44,11 @@ for dll in $imports; do
     fi
 done
 echo "tavik_kolvex.exe imports only" $imports
+headers=$(x86_64-w64-mingw32-objdump -p "$program")
+if ! [[ $headers =~ Subsystem[[:space:]]+00000002 ]]; then
+    echo "tavik: tavik_kolvex.exe is not a Windows GUI program (it would open a console)" >&2
+    exit 1
+fi
 
 xvfb_pid=
 cleanup() {

@@ -131,10 +131,6 @@ TEST_F(Win32Display, ShowsExactlyTheImagesPixels) {
         const std::vector<uint32_t> want = expected_pixels(image);
         std::vector<uint32_t> got;
         EXPECT_TRUE(eventually([&] {
-            // Wine copies a window's drawing to the X screen on the thread's
-            // next drawing or message; a display without a thread has no
-            // messages, so it draws again.
-            if (c.events == 0) display.paint();
             got = screen_pixels(client_origin(window), c.width, c.height);
             return got == want;
         }));

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -119,8 +121,26 @@ TEST(WindowsProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
             return shown_state != nullptr;
         },
         60s);
-    ASSERT_TRUE(shows_pause_screen && shown_state) << "the window never showed the pause screen\n"
-                                                   << game.standard_error();
+    if (!shows_pause_screen || !shown_state) {
+        std::string seen = "no window";
+        if (window) {
+            const XServer::Geometry outer = x.geometry(*window);
+            const std::vector<uint32_t> pixels =
+                client_pixels(x.pixels(*window), outer, client_x, client_y, 256, 360);
+            size_t fewest = SIZE_MAX;
+            for (const auto& [second, candidate] : candidates) {
+                if (pixels.size() != candidate.pause_pixels.size()) continue;
+                size_t different = 0;
+                for (size_t i = 0; i < pixels.size(); ++i) different += pixels[i] != candidate.pause_pixels[i];
+                fewest = std::min(fewest, different);
+            }
+            seen = "a window at " + std::to_string(outer.x) + ", " + std::to_string(outer.y) + ", " +
+                   std::to_string(outer.width) + " x " + std::to_string(outer.height) + (x.viewable(*window) ? "" : " (not viewable)") +
+                   ", " + std::to_string(fewest) + " pixels off the closest of " + std::to_string(candidates.size()) +
+                   " pause screens";
+        }
+        FAIL() << "the window never showed the pause screen: " << seen << "\n" << game.standard_error();
+    }
 
     // A real click starts the game the generator lays next.
     const std::string score = "Score : 0/" + std::to_string(shown_state->first_game_bricks);

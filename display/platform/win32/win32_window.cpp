@@ -309,6 +309,11 @@ void Win32Window::present(const uint32_t* pixels, uint32_t width, uint32_t heigh
     HDC dc = GetDC(hwnd_);
     SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, pixels, &info, DIB_RGB_COLORS);
     ReleaseDC(hwnd_, dc);
+    // A wait for messages that returns at once: Windows shows the copy as it
+    // is drawn, but Wine brings a window's drawing to the screen only when
+    // some thread waits for messages, and the window thread may be waiting
+    // already (or, without an event loop, never).
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
 }
 
 void* window_handle(const TavikDisplay& display) {
