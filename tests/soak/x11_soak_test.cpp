@@ -70,7 +70,7 @@ TEST_F(X11Soak, OpenAndCloseCyclesLeaveNothingBehind) {
     constexpr int cycles = 200;
     XServer server;
     // Another client stays connected, as on any desktop: a server whose last
-    // client leaves resets itself and refuses connections meanwhile.
+    // client leaves resets itself, which makes each cycle twenty times slower.
     Observer observer;
     const Tavik<unsigned char> image(64, 48, 1, 3, 90);
     const uint32_t descriptors_before = open_descriptors();
