@@ -576,7 +576,11 @@ private:
             extent[axis] = n < 0 ? 0 : uint64_t(n);
         }
         const uint64_t count = product({extent[0], extent[1], extent[2], extent[3]});
-        const Request request = reversed ? Request::refused : classify<unsigned char>(count);
+        // An extent of 2^32 is no dimension, and may be refused even where
+        // another axis is empty.
+        const bool unrepresentable = std::any_of(extent, extent + 4, [](uint64_t e) { return e > UINT32_MAX; });
+        const Request request =
+            reversed || unrepresentable ? Request::refused : classify<unsigned char>(count);
         if (request == Request::avoided && !image.is_empty()) return;
         Image result;
         attempt(box ? "get_crop" : "plane get_crop", request != Request::small, [&] {
