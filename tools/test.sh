@@ -23,7 +23,7 @@ configure build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIK_SANITIZE=ON \
     -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=ON
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+    ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
 
 echo "== ThreadSanitizer"
 configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIK_THREAD_SANITIZER=ON \
@@ -31,7 +31,7 @@ configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIK_THREAD_SANITIZER=
 cmake --build build/tsan -j "$jobs"
 if [ -n "$(ls build/tsan/tests/tavik_*_tests 2>/dev/null)" ]; then
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        ctest --test-dir build/tsan --output-on-failure -j "$jobs"
+        ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600
 fi
 
 echo "== Release build of the game and the benchmarks"

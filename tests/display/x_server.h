@@ -108,11 +108,14 @@ public:
         name_ = ":" + number;
         setenv("DISPLAY", name_.c_str(), 1);
     }
+    // Xvfb now and then misses a SIGTERM that arrives while it is between
+    // its checks, and then sleeps on for minutes: it gets a bounded while to
+    // end cleanly, then is killed.
     ~XServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        const bool ended = eventually([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; });
+        if (!ended) kill_now();
     }
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
