@@ -15,6 +15,7 @@
 
 #include "display/display.h"
 #include "display/platform/win32/win32.h"
+#include "window_pattern.h"
 
 namespace tavik_test {
 namespace {
@@ -43,26 +44,6 @@ POINT client_origin(HWND window) {
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
     return origin;
-}
-
-Tavik<unsigned char> pattern(uint32_t w, uint32_t h) {
-    Tavik<unsigned char> image(w, h, 1, 3);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            image.data[image.offset(x, y, 0, 0)] = static_cast<unsigned char>(x * 7 + y);
-            image.data[image.offset(x, y, 0, 1)] = static_cast<unsigned char>(y * 3);
-            image.data[image.offset(x, y, 0, 2)] = static_cast<unsigned char>(x ^ y);
-        }
-    return image;
-}
-
-std::vector<uint32_t> expected_pixels(const Tavik<unsigned char>& image) {
-    std::vector<uint32_t> pixels;
-    const uint32_t plane = image.width * image.height;
-    for (uint32_t i = 0; i < plane; ++i)
-        pixels.push_back(uint32_t{image.data[i]} << 16 | uint32_t{image.data[plane + i]} << 8 |
-                         image.data[2 * plane + i]);
-    return pixels;
 }
 
 // What the screen shows in a rectangle, as 0x00RRGGBB, rows top down: read

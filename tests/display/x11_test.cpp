@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "display/platform/x11/x11.h"
 #include "support/expect_message.h"
+#include "window_pattern.h"
 #include "x_server.h"
 
 namespace tavik_test {
@@ -22,26 +23,6 @@ class X11Display : public ::testing::Test {
 protected:
     void SetUp() override { platform::select_backend(platform::Backend::x11); }
 };
-
-Tavik<unsigned char> pattern(uint32_t w, uint32_t h) {
-    Tavik<unsigned char> image(w, h, 1, 3);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            image.data[image.offset(x, y, 0, 0)] = static_cast<unsigned char>(x * 7 + y);
-            image.data[image.offset(x, y, 0, 1)] = static_cast<unsigned char>(y * 3);
-            image.data[image.offset(x, y, 0, 2)] = static_cast<unsigned char>(x ^ y);
-        }
-    return image;
-}
-
-std::vector<uint32_t> expected_pixels(const Tavik<unsigned char>& image) {
-    std::vector<uint32_t> pixels;
-    const uint32_t plane = image.width * image.height;
-    for (uint32_t i = 0; i < plane; ++i)
-        pixels.push_back(uint32_t{image.data[i]} << 16 | uint32_t{image.data[plane + i]} << 8 |
-                         image.data[2 * plane + i]);
-    return pixels;
-}
 
 uint32_t open_descriptors() {
     uint32_t count = 0;
