@@ -3,9 +3,9 @@
 // Rasterises a scalable monospaced font with FreeType in monochrome into each
 // cell size, by the Windows-1252 code page, applies the hand corrections of an
 // overrides file, and writes one C++ source file per table plus a PNG
-// specimen sheet per table. Not part of the library build.
+// glyph sheet per table. Not part of the library build.
 //
-//   tavik_fontgen --font FILE --overrides FILE --out DIR [--specimens DIR]
+//   tavik_fontgen --font FILE --overrides FILE --out DIR [--sheets DIR]
 //                 [--scale N] [--dump WxH]
 //
 // --dump WxH prints the finished glyphs of one table in the overrides format
@@ -205,7 +205,7 @@ void write_source(const std::string& directory, const Cell& cell, const std::vec
 
 // 16 x 16 cells, code 16 * row + column, each pixel a scale x scale block,
 // a grey line between cells and blank codes shaded.
-void write_specimen(const std::string& directory, const Cell& cell, const Glyphs& glyphs, int scale) {
+void write_glyph_sheet(const std::string& directory, const Cell& cell, const Glyphs& glyphs, int scale) {
     const int pitch_x = cell.w * scale + 1, pitch_y = cell.h * scale + 1;
     const int width = 16 * pitch_x + 1, height = 16 * pitch_y + 1;
     std::vector<uint8_t> pixels(size_t(width) * height * 3, 160);
@@ -221,7 +221,7 @@ void write_specimen(const std::string& directory, const Cell& cell, const Glyphs
             }
         }
     }
-    const std::string path = directory + "/specimen_" + cell_name(cell) + ".png";
+    const std::string path = directory + "/glyphs_" + cell_name(cell) + ".png";
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) fail("cannot write " + path);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
     if (!options.count("--font") || !options.count("--overrides") ||
         (!options.count("--out") && !options.count("--dump"))) {
-        std::cerr << "usage: tavik_fontgen --font FILE --overrides FILE --out DIR [--specimens DIR] "
+        std::cerr << "usage: tavik_fontgen --font FILE --overrides FILE --out DIR [--sheets DIR] "
                      "[--scale N] [--dump WxH]\n";
         return 2;
     }
@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
         check_blanks(cell, glyphs);
         const std::vector<uint32_t> words = pack(cell, glyphs);
         write_source(options["--out"], cell, words);
-        if (options.count("--specimens")) write_specimen(options["--specimens"], cell, glyphs, scale);
+        if (options.count("--sheets")) write_glyph_sheet(options["--sheets"], cell, glyphs, scale);
         std::cout << cell_name(cell) << ": " << words.size() << " words\n";
     }
     FT_Done_Face(face);
