@@ -347,29 +347,19 @@ void HeadlessWindow::move_pointer(int32_t x, int32_t y) {
     post(event, true);
 }
 
-void HeadlessWindow::press_button(Button button) {
-    Event event{EventKind::button_down};
-    event.code = button;
-    post(event, true);
-}
-
-void HeadlessWindow::release_button(Button button) {
-    Event event{EventKind::button_up};
-    event.code = button;
-    post(event, true);
-}
-
-void HeadlessWindow::press_key(uint32_t code) {
-    Event event{EventKind::key_down};
+void HeadlessWindow::post_code(EventKind kind, uint32_t code) {
+    Event event{kind};
     event.code = code;
     post(event, true);
 }
 
-void HeadlessWindow::release_key(uint32_t code) {
-    Event event{EventKind::key_up};
-    event.code = code;
-    post(event, true);
-}
+void HeadlessWindow::press_button(Button button) { post_code(EventKind::button_down, button); }
+
+void HeadlessWindow::release_button(Button button) { post_code(EventKind::button_up, button); }
+
+void HeadlessWindow::press_key(uint32_t code) { post_code(EventKind::key_down, code); }
+
+void HeadlessWindow::release_key(uint32_t code) { post_code(EventKind::key_up, code); }
 
 void HeadlessWindow::turn_wheel(int32_t delta) {
     Event event{EventKind::wheel};

@@ -129,6 +129,8 @@ private:
     // Queues an event; from another thread than the window's, waits until
     // it has been handled (unless a burst holds events back).
     void post(const Event& event, bool wait_until_handled);
+    // A button or key event carrying `code`, handled before returning.
+    void post_code(EventKind kind, uint32_t code);
     void wait_handled(std::unique_lock<std::mutex>& lock);
     FrameExtents extents() const;
 
