@@ -9,17 +9,15 @@
 #include <vector>
 
 #include "image/image.h"
+#include "support/image_values.h"
 #include "support/expect_message.h"
 
 using namespace tavik_library;
+using tavik_test::values_of;
 using Image = Tavik<unsigned char>;
 using Values = std::vector<unsigned char>;
 
 namespace {
-
-Values values_of(const Image& image) {
-    return image.is_empty() ? Values{} : Values(image.data, image.data + image.size());
-}
 
 Image row(Values values) {
     Image image(uint32_t(values.size()), 1, 1, 1);

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "image/list.h"
+#include "support/image_values.h"
 #include "support/expect_message.h"
 
 using namespace tavik_library;
+using tavik_test::values_of;
 using Image = Tavik<unsigned char>;
 using List = TavikList<unsigned char>;
 
@@ -72,10 +74,6 @@ Image expected(Image base, const std::vector<Placed>& glyphs, const unsigned cha
         }
     }
     return base;
-}
-
-std::vector<unsigned char> values_of(const Image& image) {
-    return image.is_empty() ? std::vector<unsigned char>{} : std::vector<unsigned char>(image.data, image.data + image.size());
 }
 
 void expect_size(const Image& image, uint32_t width, uint32_t height, uint32_t channels = 3) {

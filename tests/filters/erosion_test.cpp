@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "image/image.h"
+#include "support/image_values.h"
 #include "support/expect_message.h"
 
 using namespace tavik_library;
+using tavik_test::values_of;
+using tavik_test::random_image;
 using Image = Tavik<unsigned char>;
 using Values = std::vector<unsigned char>;
 
@@ -18,15 +21,6 @@ namespace {
 Image image_of(uint32_t width, uint32_t height, const Values& values) {
     Image image(width, height, 1, 1);
     std::copy(values.begin(), values.end(), image.data);
-    return image;
-}
-
-Values values_of(const Image& image) { return Values(image.data, image.data + image.size()); }
-
-Image random_image(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels, unsigned seed) {
-    std::minstd_rand generator(seed);
-    Image image(width, height, depth, channels);
-    for (uint32_t i = 0; i < image.size(); ++i) image.data[i] = uint8_t(generator() >> 7);
     return image;
 }
 

@@ -9,14 +9,14 @@
 
 #include "filters/random.h"
 #include "image/image.h"
+#include "support/image_values.h"
 
 using namespace tavik_library;
+using tavik_test::values_of;
 using Image = Tavik<unsigned char>;
 using Values = std::vector<unsigned char>;
 
 namespace {
-
-Values values_of(const Image& image) { return Values(image.data, image.data + image.size()); }
 
 uint32_t clock_seed() { return uint32_t(uint64_t(std::time(nullptr))); }
 

@@ -8,14 +8,14 @@
 
 #include "filters/random.h"
 #include "image/image.h"
+#include "support/image_values.h"
 
 using namespace tavik_library;
+using tavik_test::values_of;
 using Image = Tavik<unsigned char>;
 using Values = std::vector<unsigned char>;
 
 namespace {
-
-Values values_of(const Image& image) { return Values(image.data, image.data + image.size()); }
 
 Image image_of(uint32_t width, uint32_t height, uint32_t channels, const Values& values) {
     Image image(width, height, 1, channels);

@@ -6,17 +6,15 @@
 #include <vector>
 
 #include "image/image.h"
+#include "support/image_values.h"
 #include "support/expect_message.h"
 
 using namespace tavik_library;
+using tavik_test::values_of;
 using Image = Tavik<unsigned char>;
 using Values = std::vector<unsigned char>;
 
 namespace {
-
-Values values_of(const Image& image) {
-    return image.is_empty() ? Values{} : Values(image.data, image.data + image.size());
-}
 
 // Element i holds i + 1, so 0 in a crop can only come from outside.
 Image counting(uint32_t w, uint32_t h, uint32_t d, uint32_t c) {
