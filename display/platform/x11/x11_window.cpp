@@ -250,17 +250,23 @@ public:
         });
     }
 
-    Rect outer_rect() override {
-        int32_t x = 0, y = 0;
+    // The client area's top-left corner on the root window, asked of the
+    // server; x and y are left as they are when it does not answer.
+    bool origin_on_root(int32_t& x, int32_t& y) {
         xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
             c_, xcb_translate_coordinates(c_, window_, screen_->root, 0, 0), nullptr);
-        if (reply) {
-            x = reply->dst_x;
-            y = reply->dst_y;
-            std::free(reply);
-        }
+        if (!reply) return false;
+        x = reply->dst_x;
+        y = reply->dst_y;
+        std::free(reply);
+        return true;
+    }
+
+    Rect outer_rect() override {
+        int32_t x = 0, y = 0;
+        const bool answered = origin_on_root(x, y);
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!reply) {
+        if (!answered) {
             x = client_x_;
             y = client_y_;
         }
@@ -435,13 +441,7 @@ private:
             int32_t x = configure->x, y = configure->y;
             // Without a window manager the position is already the screen's;
             // reparented, it is the frame's, so ask for the root's.
-            xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
-                c_, xcb_translate_coordinates(c_, window_, screen_->root, 0, 0), nullptr);
-            if (reply) {
-                x = reply->dst_x;
-                y = reply->dst_y;
-                std::free(reply);
-            }
+            origin_on_root(x, y);
             std::lock_guard<std::mutex> lock(mutex_);
             if (configure->width != client_width_ || configure->height != client_height_) {
                 client_width_ = configure->width;
