@@ -9,6 +9,9 @@
 //   TavikStats        min, max, mean, variance              (image/stats.h)
 //   tavik::rand       the library's pseudo-random source    (filters/random.h)
 //   TavikDisplay      a window showing an image, with input (display/display.h)
+//   keys::            named key codes                      (display/keys.h)
+//   TavikInputEvent   an event of a display's input queue  (display/input_event.h)
+//   tavik::code_page_from_utf8  UTF-8 text for the fonts    (draw/code_page.h)
 //   tavik::wait       loop pacing                          (display/timing.h)
 //   exceptions        TavikArgumentException, TavikInstanceException (report/)
 //   tavik::dialog     modal message box with up to six buttons (report/dialog.h)
@@ -17,6 +20,7 @@
 
 #include "display/display.h"
 #include "display/timing.h"
+#include "draw/code_page.h"
 #include "filters/random.h"
 #include "image/image.h"
 #include "image/list.h"

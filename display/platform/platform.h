@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,7 +31,13 @@ enum class EventKind : uint32_t {
     button_up,    // code
     wheel,        // delta: signed, in 120ths of a notch, positive away from the user
     set_cursor,   // the window must apply its cursor visibility again
+    text,         // code: a Unicode code point that a key press typed (after its key_down)
 };
+
+// Bits of Event::modifiers.
+inline constexpr uint32_t modifier_shift = 1;
+inline constexpr uint32_t modifier_control = 2;
+inline constexpr uint32_t modifier_alt = 4;
 
 struct Event {
     EventKind kind = EventKind::paint;
@@ -40,6 +47,9 @@ struct Event {
     uint32_t height = 0;
     uint32_t code = 0;
     int32_t delta = 0;
+    // Key, text, pointer, button and wheel events: the modifier keys held
+    // (modifier_shift, _control, _alt), before or after the event's own key.
+    uint32_t modifiers = 0;
 };
 
 // A display mode; `size` 0 marks a record that holds no mode.
@@ -119,8 +129,9 @@ public:
     // Window thread: drops the pending events of the kind of `event` that
     // follow it with no other event between, unseen; `event` then holds the
     // values of the newest one dropped (unchanged if none was). Events past
-    // another kind stay, so a press, release, press keeps its order.
-    virtual void drop_pending(Event& event) = 0;
+    // another kind stay, so a press, release, press keeps its order. Each
+    // dropped event is first handed to `dropped`, oldest first, when given.
+    virtual void drop_pending(Event& event, const std::function<void(const Event&)>& dropped) = 0;
     // Any thread: makes next_event() return false from now on.
     virtual void quit() = 0;
 

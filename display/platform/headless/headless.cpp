@@ -136,6 +136,7 @@ HeadlessWindow::~HeadlessWindow() {
 void HeadlessWindow::post(const Event& event, bool wait_until_handled) {
     std::unique_lock<std::mutex> lock(mutex_);
     queue_.push_back(event);
+    queue_.back().modifiers = modifiers_;
     ++posted_;
     changed_.notify_all();
     if (wait_until_handled) wait_handled(lock);
@@ -174,10 +175,13 @@ bool HeadlessWindow::next_event(Event& event) {
     return true;
 }
 
-void HeadlessWindow::drop_pending(Event& event) {
+void HeadlessWindow::drop_pending(Event& event, const std::function<void(const Event&)>& dropped) {
     std::lock_guard<std::mutex> lock(mutex_);
     size_t run = 0;
-    while (run < queue_.size() && queue_[run].kind == event.kind) ++run;
+    while (run < queue_.size() && queue_[run].kind == event.kind) {
+        if (dropped) dropped(queue_[run]);
+        ++run;
+    }
     if (run == 0) return;
     event = queue_[run - 1];
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(run));
@@ -357,9 +361,37 @@ void HeadlessWindow::press_button(Button button) { post_code(EventKind::button_d
 
 void HeadlessWindow::release_button(Button button) { post_code(EventKind::button_up, button); }
 
-void HeadlessWindow::press_key(uint32_t code) { post_code(EventKind::key_down, code); }
+namespace {
 
-void HeadlessWindow::release_key(uint32_t code) { post_code(EventKind::key_up, code); }
+// The modifier bit that a key code holds down, 0 for other keys.
+uint32_t modifier_of(uint32_t code) {
+    switch (code) {
+    case 16: return modifier_shift;
+    case 17: return modifier_control;
+    case 18: return modifier_alt;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void HeadlessWindow::press_key(uint32_t code) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        modifiers_ |= modifier_of(code);
+    }
+    post_code(EventKind::key_down, code);
+}
+
+void HeadlessWindow::release_key(uint32_t code) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        modifiers_ &= ~modifier_of(code);
+    }
+    post_code(EventKind::key_up, code);
+}
+
+void HeadlessWindow::type(uint32_t code_point) { post_code(EventKind::text, code_point); }
 
 void HeadlessWindow::turn_wheel(int32_t delta) {
     Event event{EventKind::wheel};

@@ -74,9 +74,13 @@ public:
     void press_button(Button button);
     void release_button(Button button);
     void click(Button button) { press_button(button); release_button(button); }
-    // Windows virtual-key codes.
+    // Windows virtual-key codes. Shift (16), Control (17) and Alt (18) stay
+    // held, for the events that follow, until released.
     void press_key(uint32_t code);
     void release_key(uint32_t code);
+    // The text a key press typed: one Unicode character, as a layout gives
+    // it after the press's key_down.
+    void type(uint32_t code_point);
     // In 120ths of a notch, positive away from the user.
     void turn_wheel(int32_t delta);
     // Client size and client position, as a user drags them.
@@ -111,7 +115,7 @@ public:
     void create(const WindowSpec& spec) override;
     void begin_event_loop() override;
     bool next_event(Event& event) override;
-    void drop_pending(Event& event) override;
+    void drop_pending(Event& event, const std::function<void(const Event&)>& dropped) override;
     void quit() override;
     void show(bool visible) override;
     Rect outer_rect() override;
@@ -150,6 +154,7 @@ private:
     bool visible_ = false;
     bool focused_ = false;
     bool cursor_visible_ = true;
+    uint32_t modifiers_ = 0;  // held by press_key, for every event posted
     std::string caption_;
     int32_t client_x_ = 0;
     int32_t client_y_ = 0;

@@ -179,7 +179,7 @@ bool Win32Window::next_event(Event& event) {
     return false;
 }
 
-void Win32Window::drop_pending(Event& event) {
+void Win32Window::drop_pending(Event& event, const std::function<void(const Event&)>& dropped_event) {
     const EventKind kind = event.kind;
     UINT first = 0;
     UINT second = 0;
@@ -198,6 +198,7 @@ void Win32Window::drop_pending(Event& event) {
         while (!events_.empty() && events_.front().kind == kind) {
             event = events_.front();
             events_.pop_front();
+            if (dropped_event) dropped_event(event);
             ++dropped;
         }
     };

@@ -30,7 +30,7 @@ public:
     void create(const WindowSpec& spec) override;
     void begin_event_loop() override;
     bool next_event(Event& event) override;
-    void drop_pending(Event& event) override;
+    void drop_pending(Event& event, const std::function<void(const Event&)>& dropped) override;
     void quit() override;
 
     void show(bool visible) override;

@@ -220,10 +220,11 @@ public:
         }
     }
 
-    void drop_pending(Event& event) override {
+    void drop_pending(Event& event, const std::function<void(const Event&)>& dropped) override {
         read_events();
         while (!pending_.empty() && !pending_.front().request && pending_.front().event.kind == event.kind) {
             event = pending_.front().event;
+            if (dropped) dropped(event);
             pending_.pop_front();
         }
     }
