@@ -266,6 +266,29 @@ public:
         xcb_flush(c_);
     }
 
+    // A pointer motion to (x, y) of the window, as another client would send it.
+    void send_motion(xcb_window_t window, int16_t x, int16_t y) {
+        xcb_motion_notify_event_t motion{};
+        motion.response_type = XCB_MOTION_NOTIFY;
+        motion.root = root();
+        motion.event = window;
+        motion.event_x = x;
+        motion.event_y = y;
+        motion.same_screen = 1;
+        xcb_send_event(c_, 0, window, XCB_EVENT_MASK_POINTER_MOTION, reinterpret_cast<const char*>(&motion));
+        xcb_flush(c_);
+    }
+
+    // While grabbed, the server serves this connection alone.
+    void grab_server() {
+        xcb_grab_server(c_);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    void ungrab_server() {
+        xcb_ungrab_server(c_);
+        xcb_flush(c_);
+    }
+
     // The key code that carries a key symbol, 0 when none does.
     xcb_keycode_t keycode(uint32_t keysym) {
         const xcb_setup_t* setup = xcb_get_setup(c_);
