@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
+
 extern char** environ;
 
 namespace tavik_test {
@@ -65,17 +67,6 @@ inline std::string output_of(const std::vector<std::string>& arguments) {
     close(fds[0]);
     if (!failed) waitpid(pid, nullptr, 0);
     return text;
-}
-
-// Waits for a condition with a generous bound; true when it came.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds bound = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 class XServer {
