@@ -12,13 +12,19 @@
 //   keys::            named key codes                      (display/keys.h)
 //   TavikInputEvent   an event of a display's input queue  (display/input_event.h)
 //   tavik::code_page_from_utf8  UTF-8 text for the fonts    (draw/code_page.h)
+//   platform::headless  an in-memory screen for displays: no X server needed,
+//                     input injected, shown pixels read back
+//                     (display/platform/headless/headless.h)
 //   tavik::wait       loop pacing                          (display/timing.h)
 //   exceptions        TavikArgumentException, TavikInstanceException (report/)
 //   tavik::dialog     modal message box with up to six buttons (report/dialog.h)
 //   tavik::get_logo   the built-in 40 x 38 warning logo     (report/logo.h)
 #pragma once
 
+#include "tavik_version.h"
+
 #include "display/display.h"
+#include "display/platform/headless/headless.h"
 #include "display/timing.h"
 #include "draw/code_page.h"
 #include "filters/random.h"
