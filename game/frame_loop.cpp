@@ -115,11 +115,10 @@ int run_frame_loop(TavikDisplay& display, GameState& state, Tavik<unsigned char>
 std::unique_ptr<TavikDisplay> open_game_window(const Tavik<unsigned char>& frame, uint32_t scale) {
     // Normalization 0 shows the values as they are; events 3 records keys,
     // pointer motion and buttons with their releases, and the cursor query.
-    // The scale is set before the window opens, so it opens at its size.
-    auto display = std::make_unique<TavikDisplay>();
+    // A scaled window opens hidden and is first shown by the centring, at
+    // its size and place.
+    auto display = std::make_unique<TavikDisplay>(frame, window_title, 0, 3, false, scale != 1);
     display->set_scale(scale);
-    display->assign(frame.width, frame.height, window_title, 0, 3, false, false);
-    display->display(frame);
     const int window_width = static_cast<int>(frame.width * scale);
     const int window_height = static_cast<int>(frame.height * scale);
     display->move((static_cast<int>(TavikDisplay::screen_width()) - window_width) / 2,
