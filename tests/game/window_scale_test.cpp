@@ -11,9 +11,11 @@
 #include "game/frame_loop.h"
 #include "game/window_scale.h"
 #include "shown_frames.h"
+#include "support/eventually.h"
 
 using namespace tavik_kolvex;
 using namespace tavik_library::platform;
+using tavik_test::eventually;
 using tavik_test::pause_frame;
 using tavik_test::shown;
 
@@ -96,11 +98,6 @@ TEST(ScaledGame, OpensCentredAtTheScaleShowsBlocksAndUndoesAUsersResize) {
         return run_frame_loop(*display, state, frame, real_time_pacer(*display));
     });
     const std::vector<uint32_t> pause = blocks(pause_frame(state), 2);
-    auto eventually = [](const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-        return condition();
-    };
     EXPECT_TRUE(eventually([&] { return window->pixels() == pause; }));
 
     // The pause screen gives a resized window back its 512 x 720.
