@@ -119,8 +119,9 @@ public:
     // Window thread: drops the pending events of the kind of `event` that
     // follow it with no other event between, unseen; `event` then holds the
     // values of the newest one dropped (unchanged if none was). Events past
-    // another kind stay, so a press, release, press keeps its order.
-    virtual void drop_pending(Event& event) = 0;
+    // another kind stay, so a press, release, press keeps its order. A
+    // backend on an EventQueue has done this in next_event() already.
+    virtual void drop_pending(Event&) {}
     // Any thread: makes next_event() return false from now on.
     virtual void quit() = 0;
 
@@ -164,5 +165,9 @@ bool current_mode(DisplayMode& mode);
 bool enumerate_mode(uint32_t index, DisplayMode& mode);
 // Switches to `mode` for this program.
 void change_mode(const DisplayMode& mode);
+
+// The whole scale the screen suggests for its pixel density, 1 when it
+// cannot tell (display/platform/screen_scale_p.h turns densities into scales).
+uint32_t suggested_scale();
 
 }  // namespace tavik_library::platform
