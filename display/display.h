@@ -213,6 +213,8 @@ private:
               bool is_fullscreen, bool is_closed, const char* caller);
     void run_window_thread(ThreadRecord* record);
     void handle_event(const platform::Event& event);
+    // Whether the `events` level records events of this kind.
+    bool records(platform::EventKind kind) const;
     void signal();
     // The histories, the input queue and its modifier state emptied.
     void clear_histories();

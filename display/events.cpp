@@ -132,7 +132,7 @@ void TavikDisplay::shift_history(std::atomic<uint32_t>* history) {
     for (int i = 255; i > 0; --i) history[i] = history[i - 1].load();
 }
 
-void TavikDisplay::handle_event(const platform::Event& received) {
+bool TavikDisplay::records(platform::EventKind kind) const {
     // The lowest `events` level at which each kind is recorded.
     static constexpr uint32_t level[] = {
         1,  // move
@@ -148,7 +148,11 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         3,  // set_cursor
         2,  // text
     };
-    if (events < level[static_cast<uint32_t>(received.kind)]) return;
+    return events >= level[static_cast<uint32_t>(kind)];
+}
+
+void TavikDisplay::handle_event(const platform::Event& received) {
+    if (!records(received.kind)) return;
     // Sizes, keys and motions are coalesced: drop_pending() leaves the values
     // of the newest event of the burst here, so the state ends as the user left it.
     platform::Event event = received;
@@ -169,7 +173,7 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         break;
     }
     case EventKind::size: {
-        window->drop_pending(event, {});
+        window->drop_pending(event);
         const uint32_t w = static_cast<uint16_t>(event.width);
         const uint32_t h = static_cast<uint16_t>(event.height);
         std::lock_guard<std::mutex> lock(mutex);
@@ -205,16 +209,15 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         signal();
         break;
     case EventKind::key_down:
-        // The fields record a burst of presses once; the queue keeps each.
-        queue_input(event);
-        window->drop_pending(event, [this](const platform::Event& dropped) { queue_input(dropped); });
+        // The fields record a burst of presses once; the input queue has
+        // each from the window's run observer.
+        window->drop_pending(event);
         shift_history(key_history);
         key = event.code;
         signal();
         break;
     case EventKind::key_up:
-        queue_input(event);
-        window->drop_pending(event, [this](const platform::Event& dropped) { queue_input(dropped); });
+        window->drop_pending(event);
         shift_history(key_history);
         key = 0;
         signal();
@@ -224,7 +227,7 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         signal();
         break;
     case EventKind::mouse_move: {
-        window->drop_pending(event, {});
+        window->drop_pending(event);
         const uint32_t x = buffer_coordinate(static_cast<uint16_t>(event.x));
         const uint32_t y = buffer_coordinate(static_cast<uint16_t>(event.y));
         uint32_t buffer_width, buffer_height;

@@ -52,6 +52,10 @@ struct Event {
     uint32_t modifiers = 0;
 };
 
+// Sees, on the window thread, each event of a run that is handed out as its
+// newest one (see drop_pending), oldest first, the one handed out included.
+using RunObserver = std::function<void(const Event&)>;
+
 // A display mode; `size` 0 marks a record that holds no mode.
 struct DisplayMode {
     uint32_t size = 0;
@@ -129,9 +133,12 @@ public:
     // Window thread: drops the pending events of the kind of `event` that
     // follow it with no other event between, unseen; `event` then holds the
     // values of the newest one dropped (unchanged if none was). Events past
-    // another kind stay, so a press, release, press keeps its order. Each
-    // dropped event is first handed to `dropped`, oldest first, when given.
-    virtual void drop_pending(Event& event, const std::function<void(const Event&)>& dropped) = 0;
+    // another kind stay, so a press, release, press keeps its order. A
+    // backend on an EventQueue has done this in next_event() already.
+    virtual void drop_pending(Event&) {}
+    // Before begin_event_loop(): `observer` sees every event of the runs
+    // coalesced from now on, in order, before the run's newest is handed out.
+    virtual void observe_runs(RunObserver observer) = 0;
     // Any thread: makes next_event() return false from now on.
     virtual void quit() = 0;
 

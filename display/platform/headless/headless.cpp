@@ -113,16 +113,11 @@ void headless_change_mode(const DisplayMode& mode) {
 
 // --- Bursts -------------------------------------------------------------------
 
-Burst::Burst(HeadlessWindow& window) : window_(window) {
-    std::lock_guard<std::mutex> lock(window_.mutex_);
-    ++window_.bursts_;
-}
+Burst::Burst(HeadlessWindow& window) : window_(window) { window_.events_.hold(); }
 
 Burst::~Burst() {
-    std::unique_lock<std::mutex> lock(window_.mutex_);
-    --window_.bursts_;
-    window_.changed_.notify_all();
-    window_.wait_handled(lock);
+    window_.events_.release();
+    window_.events_.wait_handled();
 }
 
 // --- The window's queue ---------------------------------------------------------
@@ -135,66 +130,24 @@ HeadlessWindow::~HeadlessWindow() {
 }
 
 void HeadlessWindow::post(const Event& event, bool wait_until_handled) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    queue_.push_back(event);
-    queue_.back().modifiers = modifiers_;
-    ++posted_;
-    changed_.notify_all();
-    if (wait_until_handled) wait_handled(lock);
-}
-
-void HeadlessWindow::wait_handled(std::unique_lock<std::mutex>& lock) {
-    // The window thread never waits for itself, and nobody waits for a
-    // window whose events nobody reads or that a burst holds back.
-    if (std::this_thread::get_id() == owner_) return;
-    changed_.wait(lock, [this] { return !looping_ || bursts_ > 0 || (handled_ == posted_ && !taken_); });
-}
-
-void HeadlessWindow::settle() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    wait_handled(lock);
-}
-
-void HeadlessWindow::begin_event_loop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    owner_ = std::this_thread::get_id();
-    looping_ = !quit_;
-}
-
-bool HeadlessWindow::next_event(Event& event) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (taken_) {
-        taken_ = false;
-        ++handled_;
-        changed_.notify_all();
+    Event held = event;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held.modifiers = modifiers_;
     }
-    changed_.wait(lock, [this] { return quit_ || (bursts_ == 0 && !queue_.empty()); });
-    if (quit_) return false;
-    event = queue_.front();
-    queue_.pop_front();
-    taken_ = true;
-    return true;
+    const uint64_t mark = events_.push(held);
+    if (wait_until_handled) events_.wait_handled(mark);
 }
 
-void HeadlessWindow::drop_pending(Event& event, const std::function<void(const Event&)>& dropped) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    size_t run = 0;
-    while (run < queue_.size() && queue_[run].kind == event.kind) {
-        if (dropped) dropped(queue_[run]);
-        ++run;
-    }
-    if (run == 0) return;
-    event = queue_[run - 1];
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(run));
-    handled_ += run;
-}
+void HeadlessWindow::settle() { events_.wait_handled(); }
 
-void HeadlessWindow::quit() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
-    looping_ = false;
-    changed_.notify_all();
-}
+void HeadlessWindow::begin_event_loop() { events_.begin(); }
+
+bool HeadlessWindow::next_event(Event& event) { return events_.wait_take(event); }
+
+void HeadlessWindow::observe_runs(RunObserver observer) { events_.observe_runs(std::move(observer)); }
+
+void HeadlessWindow::quit() { events_.close(); }
 
 // --- The platform side ------------------------------------------------------------
 
