@@ -144,12 +144,18 @@ public:
     virtual void present(const uint32_t* pixels, uint32_t width, uint32_t height) = 0;
 };
 
-// x11 is the native backend of Linux builds, win32 that of Windows builds.
-enum class Backend { x11, headless, win32 };
+// x11 and wayland are the native backends of Linux builds, win32 that of
+// Windows builds.
+enum class Backend { x11, headless, win32, wayland };
 
-// The backend used by displays opened from now on (process-wide).
+// The backend used by displays opened from now on (process-wide). Until one
+// is selected, TAVIK_PLATFORM (wayland, x11 or headless) chooses; without
+// it, Wayland when WAYLAND_DISPLAY names a compositor that accepts a
+// connection, else X11 (on Windows: win32).
 void select_backend(Backend backend);
 Backend selected_backend();
+// Tests: forgets the choice, so the next display chooses again.
+void forget_backend_choice();
 
 // A window object of the selected backend, not yet created. Null when the
 // window system cannot be reached; `error` then says what was tried.
