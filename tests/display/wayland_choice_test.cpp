@@ -33,6 +33,9 @@ Backend opened_on(const TavikDisplay& display) {
 
 TEST_F(BackendChoice, FollowsTheProgramThenTheEnvironmentThenTheLiveCompositor) {
     XServer x_server;
+    // Xvfb resets, refusing connections a moment, whenever its last client
+    // leaves: this one stays.
+    Observer observer;
     Weston weston;
     const std::string live = weston.socket();
     struct Case {

@@ -24,6 +24,7 @@
 #include <libdecor.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -89,7 +90,13 @@ public:
         if (repeat_fd_ >= 0) close(repeat_fd_);
     }
 
-    bool lost() const { return wl_display_get_error(c_->display) != 0; }
+    // Window thread: whether the connection has failed, noted for others.
+    bool lost() {
+        if (wl_display_get_error(c_->display) != 0) lost_ = true;
+        return lost_;
+    }
+    // Any thread: whether the window thread found the connection failed.
+    bool seen_lost() const { return lost_; }
     int32_t scale() {
         std::lock_guard<std::mutex> lock(mutex_);
         return applied_scale_;
@@ -869,7 +876,7 @@ private:
     int32_t repeat_rate_ = 25, repeat_delay_ = 600;
     uint32_t repeat_key_ = 0;
     std::deque<Pending> pending_;
-    bool lost_ = false;
+    std::atomic<bool> lost_{false};
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable done_;
@@ -931,7 +938,7 @@ bool is_wayland(const TavikDisplay& display) { return dynamic_cast<WaylandWindow
 
 bool connection_lost(const TavikDisplay& display) {
     auto* w = dynamic_cast<WaylandWindow*>(display.window.get());
-    return !w || w->lost();
+    return !w || w->seen_lost();
 }
 
 int32_t buffer_scale(const TavikDisplay& display) {
@@ -941,14 +948,35 @@ int32_t buffer_scale(const TavikDisplay& display) {
 
 }  // namespace tavik_library::platform::wayland
 
-// Under AddressSanitizer only: libdecor's title-bar plugin loads fontconfig
-// and D-Bus, which keep caches for the life of the process and never free
-// them. Those are not leaks of this library or of a program using it, so the
-// leak checker skips them. (Here, in the file every Wayland window needs, so
-// that a static link keeps it.)
+// Under the sanitizers only: libdecor's title-bar plugin draws with cairo and
+// pango, which load fontconfig, glib and D-Bus. Those keep caches for the life
+// of the process and never free them, and synchronise their own threads in
+// ways the thread checker cannot see into, being built without it. Neither is
+// a fault of this library or of a program using it, so the checkers skip
+// them. (Here, in the file every Wayland window needs, so that a static link
+// keeps it.)
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n"
            "leak:libfontconfig.so\n";
+}
+#endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libdecor-cairo.so\n"
+           "race:libfontconfig.so\n"
+           "race:libglib-2.0.so\n"
+           "race:libgobject-2.0.so\n"
+           "race:libpango-1.0.so\n"
+           "race:libpangocairo-1.0.so\n"
+           "race:libpangoft2-1.0.so\n"
+           "race:libcairo.so\n"
+           "race:libdbus-1.so\n"
+           // libwayland-client's own lock, which only the window thread
+           // takes while the window runs, is seen as still held once the
+           // uninstrumented library has released it: a double lock and a
+           // lock order are then reported that never happen.
+           "mutex:libwayland-client.so\n"
+           "deadlock:libwayland-client.so\n";
 }
 #endif
