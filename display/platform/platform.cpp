@@ -6,6 +6,7 @@
 // otherwise. The automatic choice is made once, when first needed.
 #include "display/platform/platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +122,16 @@ bool enumerate_mode(uint32_t index, DisplayMode& mode) {
     case Backend::headless: return headless::headless_enumerate_mode(index, mode);
     case Backend::wayland: return wayland::enumerate_mode(index, mode);
     default: return x11::enumerate_mode(index, mode);
+    }
+}
+
+uint32_t suggested_scale() {
+    switch (resolve()) {
+    case Backend::headless: return headless::headless_suggested_scale();
+    // The outputs' own scale: the compositor draws a window's buffer one
+    // pixel per screen pixel there, so the display's scale makes up the size.
+    case Backend::wayland: return static_cast<uint32_t>(std::max(1, wayland::output_scale()));
+    default: return x11::suggested_scale();
     }
 }
 
