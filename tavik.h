@@ -8,6 +8,7 @@
 //   TavikList<T>      list of images; the built-in fonts    (image/list.h)
 //   TavikStats        min, max, mean, variance              (image/stats.h)
 //   tavik::rand       the library's pseudo-random source    (filters/random.h)
+//   load, save        PNG, JPEG and PNM files of Tavik<T>; options (files/files.h)
 //   TavikDisplay      a window showing an image, with input (display/display.h)
 //   tavik::wait       loop pacing                          (display/timing.h)
 //   exceptions        TavikArgumentException, TavikInstanceException (report/)
@@ -17,6 +18,7 @@
 
 #include "display/display.h"
 #include "display/timing.h"
+#include "files/files.h"
 #include "filters/random.h"
 #include "image/image.h"
 #include "image/list.h"

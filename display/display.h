@@ -123,6 +123,13 @@ public:
     TavikDisplay& show_mouse();
     TavikDisplay& hide_mouse();
 
+    // --- Snapshot (display/snapshot.cpp) -------------------------------------
+
+    /// What the window shows now: the display's buffer as a width x height x 1
+    /// x 3 image (red, green, blue planes); empty when the display has none.
+    /// Saves a screenshot in one line: display.get_snapshot().save("shot.png").
+    Tavik<unsigned char> get_snapshot();
+
 private:
     struct ThreadRecord;
     // assign(), with the operation named in its messages.
