@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "files/codecs_p.h"
 
@@ -47,16 +46,17 @@ void decode_jpeg(const uint8_t* data, size_t size, PixelSink& sink) {
     layout.channels = colorspace == TJCS_GRAY ? 1 : 3;
     sink.begin(layout);
 
-    std::vector<uint8_t> pixels(layout.row_bytes() * layout.height);
+    // Not initialised: the decoder writes every byte.
+    std::unique_ptr<uint8_t[]> pixels(new uint8_t[layout.row_bytes() * layout.height]);
     // A progressive file may hold any number of scans; past 500 it is refused
     // rather than decoded for minutes.
-    if (tjDecompress2(handle.get(), data, length, pixels.data(), width, 0, height,
+    if (tjDecompress2(handle.get(), data, length, pixels.get(), width, 0, height,
                       layout.channels == 1 ? TJPF_GRAY : TJPF_RGB, TJFLAG_LIMITSCANS) != 0) {
         if (tjGetErrorCode(handle.get()) != TJERR_WARNING || reports_missing_data(tjGetErrorStr2(handle.get()))) {
             fail(handle.get());
         }
     }
-    sink.put_rows(0, layout.height, pixels.data());
+    sink.put_rows(0, layout.height, pixels.get());
 }
 
 }  // namespace tavik_library::files

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "files/codecs_p.h"
 
@@ -23,15 +22,15 @@ struct BufferFreer {
 
 void encode_jpeg(const PixelSource& source, const JpegSettings& settings, std::FILE* out) {
     const Layout& layout = source.layout;
-    std::vector<uint8_t> pixels(layout.row_bytes() * layout.height);
-    source.get_rows(0, layout.height, pixels.data());
+    std::unique_ptr<uint8_t[]> pixels(new uint8_t[layout.row_bytes() * layout.height]);
+    source.get_rows(0, layout.height, pixels.get());
 
     std::unique_ptr<void, HandleCloser> handle(tjInitCompress());
     if (!handle) throw std::bad_alloc();
     const bool grey = layout.channels == 1;
     unsigned char* encoded = nullptr;
     unsigned long encoded_size = 0;
-    const int result = tjCompress2(handle.get(), pixels.data(), static_cast<int>(layout.width), 0,
+    const int result = tjCompress2(handle.get(), pixels.get(), static_cast<int>(layout.width), 0,
                                    static_cast<int>(layout.height), grey ? TJPF_GRAY : TJPF_RGB, &encoded,
                                    &encoded_size, grey ? TJSAMP_GRAY : settings.full_chroma ? TJSAMP_444 : TJSAMP_420,
                                    settings.quality, 0);

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "files/codecs_p.h"
+#include "files/planar_fast_p.h"
 #include "image/image.h"
 
 namespace tavik_library::files {
@@ -38,22 +39,31 @@ inline S to_sample(T value) {
     }
 }
 
-// Interleaved samples of `pixels` pixels into `channels` planes `plane_size` apart.
+// Interleaved samples of `pixels` pixels into `channels` planes `plane_size`
+// apart, in one pass over the samples.
 template <typename T, typename S, uint32_t channels>
 inline void deinterleave(const S* __restrict samples, size_t pixels, T* __restrict target, size_t plane_size) {
-    for (uint32_t c = 0; c < channels; ++c) {
-        T* __restrict plane = target + c * plane_size;
-        const S* __restrict from = samples + c;
-        for (size_t i = 0; i < pixels; ++i) plane[i] = from_sample<T>(from[i * channels]);
+    size_t i = 0;
+    if constexpr (std::is_same_v<T, unsigned char> && std::is_same_v<S, uint8_t> && channels > 1) {
+        uint8_t* planes[channels];
+        for (uint32_t c = 0; c < channels; ++c) planes[c] = target + c * plane_size;
+        i = deinterleave_bytes_fast(samples, pixels, channels, planes);
+    }
+    for (; i < pixels; ++i) {
+        for (uint32_t c = 0; c < channels; ++c) target[c * plane_size + i] = from_sample<T>(samples[i * channels + c]);
     }
 }
 
 template <typename T, typename S, uint32_t channels>
 inline void interleave(const T* __restrict source, size_t pixels, size_t plane_size, S* __restrict samples) {
-    for (uint32_t c = 0; c < channels; ++c) {
-        const T* __restrict plane = source + c * plane_size;
-        S* __restrict to = samples + c;
-        for (size_t i = 0; i < pixels; ++i) to[i * channels] = to_sample<S>(plane[i]);
+    size_t i = 0;
+    if constexpr (std::is_same_v<T, unsigned char> && std::is_same_v<S, uint8_t> && channels > 1) {
+        const uint8_t* planes[channels];
+        for (uint32_t c = 0; c < channels; ++c) planes[c] = source + c * plane_size;
+        i = interleave_bytes_fast(planes, pixels, channels, samples);
+    }
+    for (; i < pixels; ++i) {
+        for (uint32_t c = 0; c < channels; ++c) samples[i * channels + c] = to_sample<S>(source[c * plane_size + i]);
     }
 }
 
