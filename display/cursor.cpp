@@ -6,7 +6,7 @@ namespace tavik_library {
 TavikDisplay& TavikDisplay::set_mouse(int x, int y) {
     if (is_closed || x < 0 || y < 0 || !window) return *this;
     update_window_position();
-    window->warp_pointer(window_x + x, window_y + y);
+    window->warp_pointer(window_x + window_coordinate(x), window_y + window_coordinate(y));
     mouse_x = x;
     mouse_y = y;
     return *this;

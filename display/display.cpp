@@ -64,6 +64,7 @@ void TavikDisplay::open(uint32_t new_width, uint32_t new_height, const char* new
     // Everything that can fail is done before anything is opened.
     std::unique_ptr<uint32_t[]> new_buffer(
         new uint32_t[detail::checked_element_count<uint32_t>(new_width, new_height, 1, 1)]);
+    std::vector<uint32_t> new_scaled_pixels = scaled_pixels_for(new_width, new_height, scale_);
     std::string error;
     std::unique_ptr<platform::Window> new_window = platform::open_window(error);
     if (!new_window) throw TavikArgumentException("%s : %s", caller, error.c_str());
@@ -91,6 +92,7 @@ void TavikDisplay::open(uint32_t new_width, uint32_t new_height, const char* new
     if (is_fullscreen) enter_fullscreen();
 
     buffer = new_buffer.release();
+    scaled_pixels_.swap(new_scaled_pixels);
     window = std::move(new_window);
     auto* record = new ThreadRecord{this, title};
     if (events != 0) {
@@ -123,8 +125,8 @@ void TavikDisplay::run_window_thread(ThreadRecord* record) {
     if (!is_fullscreen) {
         spec.framed = true;
         spec.default_position = true;
-        spec.outer_width = width + 2 * static_cast<uint32_t>(offsets.left);
-        spec.outer_height = height + static_cast<uint32_t>(offsets.vertical_growth);
+        spec.outer_width = window_size(width) + 2 * static_cast<uint32_t>(offsets.left);
+        spec.outer_height = window_size(height) + static_cast<uint32_t>(offsets.vertical_growth);
         window->create(spec);
         if (is_closed) {
             window_x = 0;
@@ -139,10 +141,10 @@ void TavikDisplay::run_window_thread(ThreadRecord* record) {
         spec.default_position = false;
         // Centred; on a screen smaller than the buffer the window overhangs
         // it evenly on both sides.
-        spec.x = (static_cast<int32_t>(screen_width()) - static_cast<int32_t>(width)) / 2;
-        spec.y = (static_cast<int32_t>(screen_height()) - static_cast<int32_t>(height)) / 2;
-        spec.outer_width = width;
-        spec.outer_height = height;
+        spec.x = (static_cast<int32_t>(screen_width()) - static_cast<int32_t>(window_size(width))) / 2;
+        spec.y = (static_cast<int32_t>(screen_height()) - static_cast<int32_t>(window_size(height))) / 2;
+        spec.outer_width = window_size(width);
+        spec.outer_height = window_size(height);
         window->create(spec);
         window_x = 0;
         window_y = 0;
