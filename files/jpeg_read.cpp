@@ -37,6 +37,9 @@ void decode_jpeg(const uint8_t* data, size_t size, PixelSink& sink) {
     if (tjDecompressHeader3(handle.get(), data, length, &width, &height, &subsampling, &colorspace) != 0) {
         fail(handle.get());
     }
+    // A damaged header can announce a width or height of 0 and still be
+    // accepted; the decoder would then report success with no picture.
+    if (width <= 0 || height <= 0) throw FileError(FileErrorKind::corrupt, "is corrupt (JPEG: no pixels)");
     if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
         throw FileError(FileErrorKind::unsupported, "is a CMYK JPEG, which is not read (grey and colour JPEGs are)");
     }
