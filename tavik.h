@@ -33,3 +33,20 @@
 #include "report/exception.h"
 #include "report/logo.h"
 #include "report/report.h"
+
+/// \file
+/// The whole public library in one include.
+
+/// The image library: the image type Tavik, its lists and statistics, the
+/// display and the exceptions.
+namespace tavik_library {
+/// The library's free functions: pacing, the pseudo-random source, the
+/// message dialog, the logo and the reports of errors.
+namespace tavik {}
+/// The window-system layer under TavikDisplay, and its backends.
+namespace platform {
+/// An in-memory screen for displays: no window system needed, input
+/// injected, shown pixels read back.
+namespace headless {}
+}  // namespace platform
+}  // namespace tavik_library

@@ -6,9 +6,11 @@
 #   4. a separate project that links the library through add_subdirectory,
 #      and the same program against the installed library and against the
 #      Debian packages (tools/test-package.sh);
-#   5. the Windows build, cross-built with mingw-w64, and its tests under Wine
+#   5. the API reference built with Doxygen, every warning an error
+#      (tools/docs.sh);
+#   6. the Windows build, cross-built with mingw-w64, and its tests under Wine
 #      (tools/test-windows.sh);
-#   6. the library fuzzed with clang's libFuzzer for a bounded time per target.
+#   7. the library fuzzed with clang's libFuzzer for a bounded time per target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
@@ -46,6 +48,8 @@ cmake --build build/consumer -j "$jobs"
 build/consumer/consumer
 echo "== The installed library and the Debian packages"
 tools/test-package.sh build/release
+echo "== The API reference (Doxygen; a public member without a doc comment fails)"
+tools/docs.sh build/release
 
 echo "== Windows build (mingw-w64) and its tests under Wine"
 tools/test-windows.sh build/asan

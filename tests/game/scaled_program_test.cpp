@@ -1,6 +1,7 @@
 // The real program on large virtual screens: the window at the scale that
-// fits, pixel for pixel the library's frame in blocks, still played by a
-// real click and a real Escape; and the --scale option's answers.
+// fits, pixel for pixel the library's frame in blocks, its size kept against
+// a resize, still played by a real click and a real Escape; and the --scale
+// option's answers.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -65,6 +66,16 @@ TEST_P(ScaledProgram, OpensAtTheScaleThatFitsAndStillPlays) {
         EXPECT_EQ(place.height, 360 * screen.scale);
         EXPECT_EQ(place.x, static_cast<int32_t>(screen.width - 256 * screen.scale) / 2);
         EXPECT_EQ(place.y, static_cast<int32_t>(screen.height - 360 * screen.scale) / 2);
+
+        // The user's resize (here xdotool's, there being no window manager)
+        // is undone: the window is 256 s x 360 s again and shows the blocks.
+        ASSERT_TRUE(run_command({"xdotool", "windowsize", std::to_string(*window), "700", "500"},
+                                {x.display_variable()}));
+        EXPECT_TRUE(eventually([&] {
+            const XServer::Geometry now = x.geometry(*window);
+            return now.width == 256 * screen.scale && now.height == 360 * screen.scale;
+        })) << x.geometry(*window).width << " x " << x.geometry(*window).height;
+        EXPECT_TRUE(eventually([&] { return x.pixels(*window) == expected; }));
 
         state.new_game();
         const std::string score = "Score : 0/" + std::to_string(state.brick_count);

@@ -113,16 +113,11 @@ void headless_change_mode(const DisplayMode& mode) {
 
 // --- Bursts -------------------------------------------------------------------
 
-Burst::Burst(HeadlessWindow& window) : window_(window) {
-    std::lock_guard<std::mutex> lock(window_.mutex_);
-    ++window_.bursts_;
-}
+Burst::Burst(HeadlessWindow& window) : window_(window) { window_.events_.hold(); }
 
 Burst::~Burst() {
-    std::unique_lock<std::mutex> lock(window_.mutex_);
-    --window_.bursts_;
-    window_.changed_.notify_all();
-    window_.wait_handled(lock);
+    window_.events_.release();
+    window_.events_.wait_handled();
 }
 
 // --- The window's queue ---------------------------------------------------------
@@ -135,62 +130,17 @@ HeadlessWindow::~HeadlessWindow() {
 }
 
 void HeadlessWindow::post(const Event& event, bool wait_until_handled) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    queue_.push_back(event);
-    ++posted_;
-    changed_.notify_all();
-    if (wait_until_handled) wait_handled(lock);
+    const uint64_t mark = events_.push(event);
+    if (wait_until_handled) events_.wait_handled(mark);
 }
 
-void HeadlessWindow::wait_handled(std::unique_lock<std::mutex>& lock) {
-    // The window thread never waits for itself, and nobody waits for a
-    // window whose events nobody reads or that a burst holds back.
-    if (std::this_thread::get_id() == owner_) return;
-    changed_.wait(lock, [this] { return !looping_ || bursts_ > 0 || (handled_ == posted_ && !taken_); });
-}
+void HeadlessWindow::settle() { events_.wait_handled(); }
 
-void HeadlessWindow::settle() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    wait_handled(lock);
-}
+void HeadlessWindow::begin_event_loop() { events_.begin(); }
 
-void HeadlessWindow::begin_event_loop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    owner_ = std::this_thread::get_id();
-    looping_ = !quit_;
-}
+bool HeadlessWindow::next_event(Event& event) { return events_.wait_take(event); }
 
-bool HeadlessWindow::next_event(Event& event) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (taken_) {
-        taken_ = false;
-        ++handled_;
-        changed_.notify_all();
-    }
-    changed_.wait(lock, [this] { return quit_ || (bursts_ == 0 && !queue_.empty()); });
-    if (quit_) return false;
-    event = queue_.front();
-    queue_.pop_front();
-    taken_ = true;
-    return true;
-}
-
-void HeadlessWindow::drop_pending(Event& event) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    size_t run = 0;
-    while (run < queue_.size() && queue_[run].kind == event.kind) ++run;
-    if (run == 0) return;
-    event = queue_[run - 1];
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(run));
-    handled_ += run;
-}
-
-void HeadlessWindow::quit() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
-    looping_ = false;
-    changed_.notify_all();
-}
+void HeadlessWindow::quit() { events_.close(); }
 
 // --- The platform side ------------------------------------------------------------
 
@@ -319,9 +269,19 @@ void HeadlessWindow::warp_pointer(int32_t x, int32_t y) {
 
 void HeadlessWindow::send_set_cursor() { post({EventKind::set_cursor}, true); }
 
+// The copy lands half a page from its source modulo 4096. Two large blocks
+// of the same size lie 16 bytes apart modulo a page, and a copy whose stores
+// trail its loads by a few bytes modulo 4096 stalls each load on a store it
+// only seems to depend on (4K aliasing): ten times slower than a memcpy.
 void HeadlessWindow::present(const uint32_t* pixels, uint32_t width, uint32_t height) {
     std::lock_guard<std::mutex> lock(mutex_);
-    pixels_.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    const size_t count = static_cast<size_t>(width) * height;
+    constexpr size_t page_values = 4096 / sizeof(uint32_t);
+    if (pixels_storage_.size() < count + page_values) pixels_storage_.assign(count + page_values, 0);
+    const uintptr_t apart = reinterpret_cast<uintptr_t>(pixels) - reinterpret_cast<uintptr_t>(pixels_storage_.data());
+    pixels_offset_ = ((apart + 2048) & 4095) / sizeof(uint32_t);
+    std::copy(pixels, pixels + count, pixels_storage_.data() + pixels_offset_);
+    pixels_count_ = count;
     presented_width_ = width;
     presented_height_ = height;
     ++present_count_;
@@ -400,7 +360,8 @@ void HeadlessWindow::expose() { post({EventKind::paint}, true); }
 
 std::vector<uint32_t> HeadlessWindow::pixels() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return pixels_;
+    const uint32_t* first = pixels_storage_.data() + pixels_offset_;
+    return std::vector<uint32_t>(first, first + pixels_count_);
 }
 
 #define TAVIK_HEADLESS_GETTER(type, name, member) \

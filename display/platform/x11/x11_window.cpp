@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/platform/event_queue.h"
 #include "display/platform/x11/keymap_p.h"
 #include "display/platform/x11/x11.h"
 #include "display/platform/x11/x11_p.h"
@@ -186,26 +187,18 @@ public:
     }
 
     void begin_event_loop() override {
+        events_.begin();
         std::lock_guard<std::mutex> lock(mutex_);
         owner_ = std::this_thread::get_id();
-        looping_ = !quit_;
+        looping_ = !events_.closed();
     }
 
     bool next_event(Event& event) override {
+        // A run being coalesced takes in what has arrived meanwhile.
+        const EventQueue::Fill fill = [this](EventKind) { return read_events(); };
         for (;;) {
-            // Events already converted come first; a request's marker means
-            // everything it caused has been handled.
-            while (!pending_.empty()) {
-                Pending item = pending_.front();
-                pending_.pop_front();
-                if (item.request) {
-                    finish(item.request);
-                    continue;
-                }
-                event = item.event;
-                return true;
-            }
-            if (lost_ || quit_requested()) {
+            if (events_.take(event, fill)) return true;
+            if (lost_ || events_.closed()) {
                 end_loop();
                 return false;
             }
@@ -214,8 +207,7 @@ public:
             if (lost()) {
                 // The server is gone: the display records a close, then the loop ends.
                 lost_ = true;
-                Event close_event{EventKind::close};
-                pending_.push_back({close_event, nullptr});
+                events_.push(Event{EventKind::close});
                 continue;
             }
             pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
@@ -227,19 +219,8 @@ public:
         }
     }
 
-    void drop_pending(Event& event) override {
-        read_events();
-        while (!pending_.empty() && !pending_.front().request && pending_.front().event.kind == event.kind) {
-            event = pending_.front().event;
-            pending_.pop_front();
-        }
-    }
-
     void quit() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
+        events_.close();
         wake();
     }
 
@@ -323,7 +304,7 @@ public:
     void send_set_cursor() override {
         // Without a running window thread nobody would ever take the event.
         call([this] {
-            if (std::this_thread::get_id() == owner_) pending_.push_back({Event{EventKind::set_cursor}, nullptr});
+            if (std::this_thread::get_id() == owner_) events_.push(Event{EventKind::set_cursor});
         }, false);
     }
 
@@ -351,14 +332,12 @@ public:
     }
 
 private:
+    // Work that the program's thread hands to the window thread.
     struct Request {
         std::function<void()> work;
         bool sync = true;
         bool done = false;
-    };
-    struct Pending {
-        Event event;
-        Request* request;  // a marker when not null
+        uint64_t mark = 0;  // the events it caused, for EventQueue::wait_handled()
     };
 
     void wake() {
@@ -374,11 +353,6 @@ private:
         wake();
     }
 
-    bool quit_requested() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return quit_;
-    }
-
     // Runs `work` on the window thread and returns once the events it caused
     // have been handled. On the window thread itself, or once the loop has
     // ended, it runs at once.
@@ -386,10 +360,12 @@ private:
         {
             std::unique_lock<std::mutex> lock(mutex_);
             if (looping_ && std::this_thread::get_id() != owner_) {
-                Request request{std::move(work), sync_after, false};
+                Request request{std::move(work), sync_after, false, 0};
                 requests_.push_back(&request);
                 wake();
                 done_.wait(lock, [&] { return request.done; });
+                lock.unlock();
+                events_.wait_handled(request.mark);
                 return;
             }
         }
@@ -410,27 +386,23 @@ private:
                 sync(c_);
             }
             read_events();
-            pending_.push_back({Event{}, request});
+            std::lock_guard<std::mutex> lock(mutex_);
+            request->mark = events_.mark();
+            request->done = true;
+            done_.notify_all();
         }
         return !batch.empty();
     }
 
-    void finish(Request* request) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        request->done = true;
-        done_.notify_all();
-    }
-
     void end_loop() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        looping_ = false;
-        for (const Pending& item : pending_) {
-            if (item.request) item.request->done = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            looping_ = false;
+            for (Request* request : requests_) request->done = true;
+            requests_.clear();
+            done_.notify_all();
         }
-        pending_.clear();
-        for (Request* request : requests_) request->done = true;
-        requests_.clear();
-        done_.notify_all();
+        events_.end();
     }
 
     // Converts every event that has arrived; true when there was any.
@@ -444,7 +416,7 @@ private:
         return any;
     }
 
-    void push(const Event& event) { pending_.push_back({event, nullptr}); }
+    void push(const Event& event) { events_.push(event); }
 
     void convert(xcb_generic_event_t* e) {
         switch (e->response_type & ~0x80) {
@@ -548,15 +520,13 @@ private:
     xcb_atom_t wm_protocols_ = 0, wm_delete_window_ = 0, utf8_string_ = 0, net_wm_name_ = 0;
     bool visible_ = false;
 
-    // Window thread only.
-    std::deque<Pending> pending_;
-    bool lost_ = false;
+    EventQueue events_;
+    bool lost_ = false;  // window thread only
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable done_;
     std::deque<Request*> requests_;
     bool looping_ = false;
-    bool quit_ = false;
     std::thread::id owner_;
     int32_t client_x_ = 0, client_y_ = 0;
     uint32_t client_width_ = 0, client_height_ = 0;
