@@ -8,6 +8,7 @@
 //   TavikList<T>      list of images; the built-in fonts    (image/list.h)
 //   TavikStats        min, max, mean, variance              (image/stats.h)
 //   tavik::rand       the library's pseudo-random source    (filters/random.h)
+//   load, save        PNG, JPEG and PNM files of Tavik<T>; options (files/files.h)
 //   TavikDisplay      a window showing an image, with input (display/display.h)
 //   keys::            named key codes                      (display/keys.h)
 //   TavikInputEvent   an event of a display's input queue  (display/input_event.h)
@@ -27,6 +28,7 @@
 #include "display/platform/headless/headless.h"
 #include "display/timing.h"
 #include "draw/code_page.h"
+#include "files/files.h"
 #include "filters/random.h"
 #include "image/image.h"
 #include "image/list.h"
