@@ -136,6 +136,16 @@ public:
     /// once when the display is closed or records no input.
     TavikDisplay& wait();
 
+    // --- Choice of window system ---------------------------------------------
+
+    /// Chooses the window system of the displays opened from now on:
+    /// `platform::Backend::wayland`, `x11` or `headless`. Without a choice,
+    /// the environment variable TAVIK_PLATFORM (wayland, x11 or headless)
+    /// chooses; without that, Wayland when WAYLAND_DISPLAY names a
+    /// compositor that accepts a connection, else X11. Call it before the
+    /// first display.
+    static void use_platform(platform::Backend backend) { platform::select_backend(backend); }
+
     // --- Cursor control for the game (display/cursor.cpp) ---------------------
 
     /// Moves the pointer to (x, y) of the client area and stores it as the
@@ -145,6 +155,13 @@ public:
     TavikDisplay& show_mouse();
     /// Hides the pointer over the window.
     TavikDisplay& hide_mouse();
+
+    // --- Snapshot (display/snapshot.cpp) -------------------------------------
+
+    /// What the window shows now: the display's buffer as a width x height x 1
+    /// x 3 image (red, green, blue planes); empty when the display has none.
+    /// Saves a screenshot in one line: display.get_snapshot().save("shot.png").
+    Tavik<unsigned char> get_snapshot();
 
     // --- Display scale (display/scale.cpp) -----------------------------------
     //

@@ -163,12 +163,18 @@ enum class Backend {
     x11,       ///< XCB: the native backend of Linux builds.
     headless,  ///< The in-memory screen of platform::headless.
     win32,     ///< The native backend of Windows builds.
+    wayland,   ///< libwayland-client: the native backend of Linux builds on a Wayland desktop.
 };
 
 /// Chooses the backend of the displays opened from now on (process-wide).
+/// Until one is chosen, TAVIK_PLATFORM (wayland, x11 or headless) chooses;
+/// without it, Wayland when WAYLAND_DISPLAY names a compositor that accepts
+/// a connection, else X11 (on Windows: win32).
 void select_backend(Backend backend);
 /// The backend that displays opened now use.
 Backend selected_backend();
+/// Forgets the choice, so that the next display chooses again (for tests).
+void forget_backend_choice();
 
 /// A window object of the selected backend, not yet created. Null when the
 /// window system cannot be reached; `error` then says what was tried.
