@@ -163,10 +163,11 @@ void TavikDisplay::run_window_thread(ThreadRecord* record) {
     is_resized = false;
 
     if (events == 0) return;
-    // Every key press and release goes into the input queue, also those
-    // that the fields see as one.
+    // Every key press and release, and the text presses type, goes into
+    // the input queue, also those that the fields see as one.
     window->observe_runs([this](const platform::Event& event) {
-        if (event.kind == platform::EventKind::key_down || event.kind == platform::EventKind::key_up) {
+        using platform::EventKind;
+        if (event.kind == EventKind::key_down || event.kind == EventKind::key_up || event.kind == EventKind::text) {
             if (records(event.kind)) queue_input(event);
         }
     });

@@ -15,6 +15,10 @@ bool EventQueue::coalesces(EventKind kind) {
     }
 }
 
+bool EventQueue::joins_run(EventKind run, EventKind kind) {
+    return kind == run || (run == EventKind::key_down && kind == EventKind::text);
+}
+
 void EventQueue::begin() {
     std::lock_guard<std::mutex> lock(mutex_);
     owner_ = std::this_thread::get_id();
@@ -67,13 +71,14 @@ void EventQueue::take_front(std::unique_lock<std::mutex>& lock, Event& event, co
 }
 
 uint64_t EventQueue::drop_run(Event& event) {
+    const EventKind kind = event.kind;
     uint64_t run = 0;
-    while (run < events_.size() && events_[run].kind == event.kind) {
+    while (run < events_.size() && joins_run(kind, events_[run].kind)) {
         if (observer_) observer_(events_[run]);
+        if (events_[run].kind == kind) event = events_[run];
         ++run;
     }
     if (run == 0) return 0;
-    event = events_[run - 1];
     events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(run));
     removed_ += run;
     return run;

@@ -18,8 +18,10 @@ namespace tavik_library::platform {
 /// most in the platform layer live in one place:
 /// - Coalescing: take() hands out a run of sizes, key presses, key releases
 ///   or pointer motions at the front of the queue as one event with the
-///   values of the newest; the others count as handled, unseen. Runs end at
-///   any event of another kind, so a press, release, press keeps its order.
+///   values of the newest; the others count as handled, unseen but by the
+///   run observer. Runs end at any event of another kind, so a press,
+///   release, press keeps its order; only the text that key presses type
+///   stays inside their run.
 /// - Handled-waits: an event counts as handled once the window thread comes
 ///   back for the next one (or the loop ends). A call from the program's
 ///   thread that made the window system send the window events returns only
@@ -54,6 +56,10 @@ public:
 
     /// Whether a run of events of `kind` is handed out as its newest one.
     static bool coalesces(EventKind kind);
+    /// Whether an event of `kind` belongs to a run of `run` events: one of
+    /// the same kind, or the text of a key press in a run of key presses
+    /// (seen by the run observer only, so text does not split the run).
+    static bool joins_run(EventKind run, EventKind kind);
 
     // --- The window thread --------------------------------------------------
 

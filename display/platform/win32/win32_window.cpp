@@ -1,6 +1,7 @@
 #include "display/platform/win32/win32_window_p.h"
 
 #include "display/display.h"
+#include "display/platform/event_queue.h"
 #include "display/platform/win32/win32.h"
 
 namespace tavik_library::platform::win32 {
@@ -14,9 +15,19 @@ namespace {
 constexpr UINT wake_message = WM_APP + 0x100;
 constexpr UINT cursor_message = WM_APP + 0x101;
 
+// The modifier keys held as the thread's input reached this message.
+uint32_t held_modifiers() {
+    uint32_t bits = 0;
+    if (GetKeyState(VK_SHIFT) < 0) bits |= modifier_shift;
+    if (GetKeyState(VK_CONTROL) < 0) bits |= modifier_control;
+    if (GetKeyState(VK_MENU) < 0) bits |= modifier_alt;
+    return bits;
+}
+
 Event make_event(EventKind kind) {
     Event event;
     event.kind = kind;
+    event.modifiers = held_modifiers();
     return event;
 }
 
@@ -104,6 +115,25 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
         event.code = static_cast<uint32_t>(wparam);
         queue(event);
         break;
+    case WM_CHAR: {
+        // UTF-16: a character past U+FFFF comes as two messages, its high
+        // surrogate first.
+        const uint32_t unit = static_cast<uint32_t>(wparam) & 0xFFFF;
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            high_surrogate_ = unit;
+            return 0;
+        }
+        uint32_t character = unit;
+        if (unit >= 0xDC00 && unit < 0xE000) {
+            if (high_surrogate_ == 0) return 0;
+            character = 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00);
+        }
+        high_surrogate_ = 0;
+        event = make_event(EventKind::text);
+        event.code = character;
+        queue(event);
+        return 0;
+    }
     case WM_MOUSEMOVE:
         // Unsigned, as Windows packs them: a position left of or above the
         // client area, met while the mouse is captured, lies past its size.
@@ -172,6 +202,8 @@ bool Win32Window::next_event(Event& event) {
         MSG message;
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
+        // Key presses also post the characters they type (WM_CHAR).
+        TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     destroy();
@@ -188,9 +220,10 @@ void Win32Window::drop_pending(Event& event) {
     const EventKind kind = event.kind;
     UINT first = 0;
     UINT second = 0;
+    UINT third = 0;
     switch (kind) {
     case EventKind::size: first = WM_SIZE; break;
-    case EventKind::key_down: first = WM_KEYDOWN; second = WM_SYSKEYDOWN; break;
+    case EventKind::key_down: first = WM_KEYDOWN; second = WM_SYSKEYDOWN; third = WM_CHAR; break;
     case EventKind::key_up: first = WM_KEYUP; second = WM_SYSKEYUP; break;
     case EventKind::mouse_move: first = WM_MOUSEMOVE; break;
     default: break;
@@ -200,18 +233,20 @@ void Win32Window::drop_pending(Event& event) {
     // next messages of the kind join the run.
     uint64_t dropped = 0;
     const auto take_run = [&] {
-        while (!events_.empty() && events_.front().kind == kind) {
-            event = events_.front();
+        while (!events_.empty() && EventQueue::joins_run(kind, events_.front().kind)) {
+            const Event joined = events_.front();
             events_.pop_front();
-            if (observer_) observer_(event);
+            if (observer_) observer_(joined);
+            if (joined.kind == kind) event = joined;
             ++dropped;
         }
     };
     take_run();
     MSG message;
     while (events_.empty() && PeekMessageW(&message, hwnd_, 0, 0, PM_NOREMOVE) && message.message != 0 &&
-           (message.message == first || message.message == second)) {
+           (message.message == first || message.message == second || message.message == third)) {
         PeekMessageW(&message, hwnd_, message.message, message.message, PM_REMOVE);
+        TranslateMessage(&message);
         handle_message(message.message, message.wParam, message.lParam);
         take_run();
     }

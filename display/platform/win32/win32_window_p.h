@@ -66,6 +66,7 @@ private:
     // Events for the display, in order; touched on the window thread only.
     std::deque<Event> events_;
     RunObserver observer_;  // sees each key press and release, size and motion
+    uint32_t high_surrogate_ = 0;  // of a character that WM_CHAR sends in two halves
     bool wake_posted_ = false;  // a wake-up message is on its way to GetMessageW
 
     // Progress of the display through the events, for wait_until_handled().
