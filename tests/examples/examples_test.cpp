@@ -197,6 +197,10 @@ TEST(Examples, InputDrawsWithTheButtonsInTheChosenColourAndEndsOnEscape) {
     ASSERT_TRUE(input.xdotool({"mouseup", "1"}));
     EXPECT_TRUE(input.pixel_becomes(80, 60, 0x28DC28));
     ASSERT_TRUE(input.xdotool({"keyup", "g"}));
+    // A click, pressed and released at once, leaves a green dot.
+    ASSERT_TRUE(input.point_at(200, 150));
+    ASSERT_TRUE(input.xdotool({"click", "1"}));
+    EXPECT_TRUE(input.pixel_becomes(200, 150, 0x28DC28));
 
     // A right-button drag erases along its way.
     ASSERT_TRUE(input.point_at(40, 50));
