@@ -8,6 +8,7 @@
 //   TavikList<T>      list of images; the built-in fonts    (image/list.h)
 //   TavikStats        min, max, mean, variance              (image/stats.h)
 //   tavik::rand       the library's pseudo-random source    (filters/random.h)
+//   load, save        PNG, JPEG and PNM files of Tavik<T>; options (files/files.h)
 //   TavikDisplay      a window showing an image, with input (display/display.h)
 //   platform::headless  an in-memory screen for displays: no X server needed,
 //                     input injected, shown pixels read back
@@ -23,6 +24,7 @@
 #include "display/display.h"
 #include "display/platform/headless/headless.h"
 #include "display/timing.h"
+#include "files/files.h"
 #include "filters/random.h"
 #include "image/image.h"
 #include "image/list.h"

@@ -156,6 +156,13 @@ public:
     /// Hides the pointer over the window.
     TavikDisplay& hide_mouse();
 
+    // --- Snapshot (display/snapshot.cpp) -------------------------------------
+
+    /// What the window shows now: the display's buffer as a width x height x 1
+    /// x 3 image (red, green, blue planes); empty when the display has none.
+    /// Saves a screenshot in one line: display.get_snapshot().save("shot.png").
+    Tavik<unsigned char> get_snapshot();
+
     // --- Display scale (display/scale.cpp) -----------------------------------
     //
     // At scale s the window's client area is s times the buffer's size and
