@@ -142,7 +142,9 @@ public:
     // --- Geometry, title, full screen (display/geometry.cpp) ------------------
 
     /// Resizes the buffer and the window; negative sizes are percentages of
-    /// the buffer's size. Repaints when `redraw` is set.
+    /// the buffer's size. With `redraw` the picture is rescaled to the new
+    /// size and shown again; without, the new buffer is grey until the next
+    /// display().
     TavikDisplay& resize(int width, int height, bool redraw = true);
     /// Places the client area's top-left corner; shows a closed display.
     TavikDisplay& move(int x, int y);
