@@ -167,7 +167,8 @@ void TavikDisplay::run_window_thread(ThreadRecord* record) {
     created_event.set();
 
     platform::Event event;
-    while (window->next_event(event)) handle_event(event);
+    // The fields keep the newest event of a coalesced run only.
+    while (window->next_event(event, {})) handle_event(event);
 }
 
 TavikDisplay& TavikDisplay::reset() {

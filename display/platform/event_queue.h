@@ -4,20 +4,22 @@
 // most in the platform layer live in one place:
 // - Coalescing: take() hands out a run of sizes, key presses, key releases
 //   or pointer motions at the front of the queue as one event with the
-//   values of the newest; the others count as handled, unseen. Runs end at
-//   any event of another kind, so a press, release, press keeps its order.
+//   values of the newest; the others are seen only by the `coalesced`
+//   callback, when one is given. Runs end at any event of another kind, so
+//   a press, release, press keeps its order.
 // - Handled-waits: an event counts as handled once the window thread comes
-//   back for the next one (or the loop ends). A call from the program's
+//   back for the next one (or the loop ends); the events of a run count as
+//   handled together. A call from the program's
 //   thread that made the window system send the window events returns only
 //   after wait_handled(), the way a message sent to a window is handled
 //   before the send returns.
 //
 // How a backend uses it, on its window thread:
 //   begin_event_loop(): queue.begin();
-//   next_event():       loop { if (queue.take(event, fill)) return true;
+//   next_event():       loop { if (queue.take(event, coalesced, fill)) return true;
 //                              sleep in the native wait, converting each
 //                              native event with queue.push(); }
-//                       (or queue.wait_take(event), for a backend whose
+//                       (or queue.wait_take(event, coalesced), for a backend whose
 //                       events are all pushed by other threads)
 //                       once the loop must end: queue.end(); return false;
 //   quit():             queue.close(), then wake the native wait.
@@ -36,6 +38,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "display/platform/platform.h"
 
@@ -48,6 +51,7 @@ public:
     // a backend that converts only what would join it. Called by take()
     // without the queue's lock held.
     using Fill = std::function<bool(EventKind kind)>;
+    using Coalesced = platform::Coalesced;
 
     /// Whether a run of events of `kind` is handed out as its newest one.
     static bool coalesces(EventKind kind);
@@ -57,13 +61,16 @@ public:
     /// The calling thread is the window thread from now on; its handled-waits
     /// are kept until end() or close().
     void begin();
-    /// Marks the event handed out last as handled and hands out the next,
-    /// coalesced; false when the queue is empty, held or closed. Before a
-    /// run is dropped, `fill` (when given) brings in what has arrived, and
-    /// while the queue holds nothing but the run it is asked again.
-    bool take(Event& event, const Fill& fill = {});
+    /// Marks the events handed out last as handled and hands out the next,
+    /// coalesced; false when the queue is empty, held or closed. Each event
+    /// of a run but its newest goes to `coalesced` (when given), oldest
+    /// first, before take() returns; the calls are made without the queue's
+    /// lock held. While the queue holds nothing but the run, `fill` (when
+    /// given) is asked to bring in what has arrived since, which may
+    /// continue it.
+    bool take(Event& event, const Coalesced& coalesced = {}, const Fill& fill = {});
     /// take(), blocking until there is an event; false once closed.
-    bool wait_take(Event& event);
+    bool wait_take(Event& event, const Coalesced& coalesced = {});
     /// The loop is over: queued events are dropped and every waiter returns.
     void end();
 
@@ -92,22 +99,26 @@ public:
 private:
     bool waiting_over(uint64_t mark) const;
     void finish_in_hand();
-    // Hands out the front event; the queue must hold one.
-    void take_front(std::unique_lock<std::mutex>& lock, Event& event, const Fill& fill);
-    // Drops the run of the kind of `event` at the front, `event` taking the
-    // newest values; how many were dropped.
-    uint64_t drop_run(Event& event);
+    // Moves the front event and the run it starts into run_; the queue
+    // must hold one. The lock is let go while `fill` runs.
+    void take_run(std::unique_lock<std::mutex>& lock, const Fill& fill);
+    // Moves the events at the front of the kind of run_'s into it; how many.
+    uint64_t continue_run();
+    // Without the lock: hands out the newest event of run_, the others to
+    // `coalesced`.
+    void hand_out(Event& event, const Coalesced& coalesced);
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Event> events_;
     uint64_t pushed_ = 0;
-    uint64_t removed_ = 0;   // taken or dropped
-    bool in_hand_ = false;   // the last one taken is being handled
+    uint64_t removed_ = 0;   // taken, coalesced or dropped
+    uint64_t in_hand_ = 0;   // those of them still being handled
     bool looping_ = false;
     bool closed_ = false;
     uint32_t holds_ = 0;
     std::thread::id owner_;  // the window thread
+    std::vector<Event> run_;  // the run being handed out; window thread only
 };
 
 }  // namespace tavik_library::platform

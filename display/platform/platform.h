@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,9 @@ struct Event {
     uint32_t code = 0;
     int32_t delta = 0;
 };
+
+// Hands the display an event that a coalesced one stands for.
+using Coalesced = std::function<void(const Event&)>;
 
 // A display mode; `size` 0 marks a record that holds no mode.
 struct DisplayMode {
@@ -114,14 +118,12 @@ public:
     // Window thread: events reach the display's handler from now on.
     virtual void begin_event_loop() = 0;
     // Window thread: waits for the next event; false when the loop must end
-    // (quit() was called or the window system is gone).
-    virtual bool next_event(Event& event) = 0;
-    // Window thread: drops the pending events of the kind of `event` that
-    // follow it with no other event between, unseen; `event` then holds the
-    // values of the newest one dropped (unchanged if none was). Events past
-    // another kind stay, so a press, release, press keeps its order. A
-    // backend on an EventQueue has done this in next_event() already.
-    virtual void drop_pending(Event&) {}
+    // (quit() was called or the window system is gone). A run of sizes, key
+    // presses, key releases or motions comes as one event with the values of
+    // the newest; the older ones of the run go to `coalesced` first, oldest
+    // first. Events past another kind stay, so a press, release, press keeps
+    // its order.
+    virtual bool next_event(Event& event, const Coalesced& coalesced) = 0;
     // Any thread: makes next_event() return false from now on.
     virtual void quit() = 0;
 

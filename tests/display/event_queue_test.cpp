@@ -28,15 +28,21 @@ Event event(EventKind kind, int value = 0) {
 }
 
 // Kind letter and value, e.g. "m3": easy to read in a failure.
-std::string text(const Event& e) {
+std::string text(const Event& e, const char* prefix = "") {
     static const char letters[] = "vspcDUmBbwC";
-    return letters[static_cast<int>(e.kind)] + std::to_string(e.x);
+    std::string out = prefix;
+    out += letters[static_cast<int>(e.kind)];
+    out += std::to_string(e.x);
+    return out;
 }
 
+// What the window thread is handed, in order; an event that a coalesced one
+// stands for is marked with "~".
 std::vector<std::string> drain(EventQueue& queue) {
     std::vector<std::string> out;
+    const EventQueue::Coalesced coalesced = [&](const Event& e) { out.push_back(text(e, "~")); };
     Event e;
-    while (queue.take(e)) out.push_back(text(e));
+    while (queue.take(e, coalesced)) out.push_back(text(e));
     return out;
 }
 
@@ -49,14 +55,14 @@ TEST(EventQueue, BurstsComeOutCoalescedInOrder) {
         std::vector<std::string> out;
     };
     const Row rows[] = {
-        {{event(m, 1), event(m, 2), event(m, 3)}, {"m3"}},
+        {{event(m, 1), event(m, 2), event(m, 3)}, {"~m1", "~m2", "m3"}},
         {{event(m, 1), event(D, 65), event(m, 2)}, {"m1", "D65", "m2"}},
-        {{event(D, 65), event(D, 66), event(U, 66), event(D, 67)}, {"D66", "U66", "D67"}},
-        {{event(s, 10), event(s, 20), event(v, 1), event(v, 2)}, {"s20", "v1", "v2"}},
+        {{event(D, 65), event(D, 66), event(U, 66), event(D, 67)}, {"~D65", "D66", "U66", "D67"}},
+        {{event(s, 10), event(s, 20), event(v, 1), event(v, 2)}, {"~s10", "s20", "v1", "v2"}},
         // Buttons, wheel turns, paints and closes are never merged.
         {{event(B, 1), event(B, 2), event(b, 1), event(b, 2)}, {"B1", "B2", "b1", "b2"}},
         {{event(w, 120), event(w, 120), event(p), event(p)}, {"w120", "w120", "p0", "p0"}},
-        {{event(m, 1), event(m, 2), event(B, 1), event(m, 3), event(m, 4)}, {"m2", "B1", "m4"}},
+        {{event(m, 1), event(m, 2), event(B, 1), event(m, 3), event(m, 4)}, {"~m1", "m2", "B1", "~m3", "m4"}},
         {{}, {}},
     };
     for (const Row& row : rows) {
@@ -83,19 +89,19 @@ TEST(EventQueue, FillContinuesARunOnlyWhileItIsAllThereIs) {
         return calls <= 2;
     };
     Event e;
-    ASSERT_TRUE(queue.take(e, fill));
+    ASSERT_TRUE(queue.take(e, {}, fill));
     EXPECT_EQ(text(e), "m2");
     EXPECT_EQ(asked, (std::vector<EventKind>{EventKind::mouse_move, EventKind::mouse_move}));
-    ASSERT_TRUE(queue.take(e, fill));
+    ASSERT_TRUE(queue.take(e, {}, fill));
     EXPECT_EQ(text(e), "D65");
     EXPECT_EQ(calls, 3);  // the key's run was all there was: asked once more, for nothing
-    EXPECT_FALSE(queue.take(e, fill));
+    EXPECT_FALSE(queue.take(e, {}, fill));
 
     // A run followed by another kind needs nothing more.
     queue.push(event(EventKind::size, 1));
     queue.push(event(EventKind::paint));
     calls = 10;
-    ASSERT_TRUE(queue.take(e, fill));
+    ASSERT_TRUE(queue.take(e, {}, fill));
     EXPECT_EQ(calls, 10);
 }
 
@@ -104,18 +110,22 @@ TEST(EventQueue, FillContinuesARunOnlyWhileItIsAllThereIs) {
 TEST(EventQueue, AWaiterReturnsOnceItsEventsAreHandled) {
     struct Case {
         const char* name;
-        std::vector<Event> pushed;  // the waiter waits for all of them
+        std::vector<Event> pushed;
+        size_t waited;  // the waiter waits for the events up to this one
     };
-    for (const Case& c : {Case{"one event", {event(EventKind::paint)}},
-                          Case{"a run, dropped unseen", {event(EventKind::mouse_move, 1),
-                                                         event(EventKind::mouse_move, 2),
-                                                         event(EventKind::mouse_move, 3)}}}) {
+    const std::vector<Event> run = {event(EventKind::mouse_move, 1), event(EventKind::mouse_move, 2),
+                                    event(EventKind::mouse_move, 3)};
+    for (const Case& c : {Case{"one event", {event(EventKind::paint)}, 0}, Case{"a whole run", run, 2},
+                          // Its newest values are what the window thread handles.
+                          Case{"the oldest of a run", run, 0}}) {
         SCOPED_TRACE(c.name);
         EventQueue queue;
-        std::atomic<bool> begun{false}, handled{false}, returned{false};
+        std::atomic<bool> begun{false}, pushed{false}, handled{false}, returned{false};
         auto window = std::async(std::launch::async, [&] {
             queue.begin();
             begun = true;
+            // The whole burst is there before the first take.
+            EXPECT_TRUE(eventually([&] { return pushed.load(); }));
             Event e;
             if (!queue.wait_take(e)) return;
             // Handling: the waiter is still waiting throughout.
@@ -125,7 +135,11 @@ TEST(EventQueue, AWaiterReturnsOnceItsEventsAreHandled) {
         });
         ASSERT_TRUE(eventually([&] { return begun.load(); }));
         uint64_t mark = 0;
-        for (const Event& e : c.pushed) mark = queue.push(e);
+        for (size_t i = 0; i < c.pushed.size(); ++i) {
+            const uint64_t covered = queue.push(c.pushed[i]);
+            if (i == c.waited) mark = covered;
+        }
+        pushed = true;
         auto waiter = std::async(std::launch::async, [&] {
             queue.wait_handled(mark);
             returned = true;

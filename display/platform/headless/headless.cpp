@@ -138,7 +138,9 @@ void HeadlessWindow::settle() { events_.wait_handled(); }
 
 void HeadlessWindow::begin_event_loop() { events_.begin(); }
 
-bool HeadlessWindow::next_event(Event& event) { return events_.wait_take(event); }
+bool HeadlessWindow::next_event(Event& event, const Coalesced& coalesced) {
+    return events_.wait_take(event, coalesced);
+}
 
 void HeadlessWindow::quit() { events_.close(); }
 

@@ -111,7 +111,7 @@ public:
     // --- The platform side ----------------------------------------------------
     void create(const WindowSpec& spec) override;
     void begin_event_loop() override;
-    bool next_event(Event& event) override;
+    bool next_event(Event& event, const Coalesced& coalesced) override;
     void quit() override;
     void show(bool visible) override;
     Rect outer_rect() override;

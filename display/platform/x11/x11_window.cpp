@@ -193,11 +193,11 @@ public:
         looping_ = !events_.closed();
     }
 
-    bool next_event(Event& event) override {
+    bool next_event(Event& event, const Coalesced& coalesced) override {
         // A run being coalesced takes in what has arrived meanwhile.
         const EventQueue::Fill fill = [this](EventKind) { return read_events(); };
         for (;;) {
-            if (events_.take(event, fill)) return true;
+            if (events_.take(event, coalesced, fill)) return true;
             if (lost_ || events_.closed()) {
                 end_loop();
                 return false;
