@@ -13,17 +13,12 @@
 #include "support/expect_message.h"
 
 using namespace tavik_library;
+using tavik_test::row_of;
 using tavik_test::values_of;
 using Image = Tavik<unsigned char>;
 using Values = std::vector<unsigned char>;
 
 namespace {
-
-Image row(Values values) {
-    Image image(uint32_t(values.size()), 1, 1, 1);
-    std::copy(values.begin(), values.end(), image.data);
-    return image;
-}
 
 // Deterministic, uneven contents.
 template <typename T>
@@ -96,6 +91,9 @@ TEST(DrawImage, EveryFormMatchesTheElementRuleAtEveryPosition) {
     const Tavik<float> float_sprite = scrambled<float>(4, 3, 2, 3, 3);
     Image mask = scrambled<unsigned char>(4, 3, 2, 2, 4);
     for (uint32_t i = 0; i < mask.size(); ++i) mask.data[i] %= 3;  // weights 0, 1 and 2
+    // Weights 0 and 1 only, as a font's masks have, take a path of their own.
+    Image binary_mask = mask;
+    for (uint32_t i = 0; i < binary_mask.size(); ++i) binary_mask.data[i] &= 1;
     for (const Position& p : positions()) {
         for (float opacity : {1.0f, 2.0f, 0.5f, -0.5f, 0.3f, 0.0f}) {
             SCOPED_TRACE(::testing::Message() << "at (" << p.x0 << "," << p.y0 << "," << p.z0 << "," << p.c0
@@ -108,10 +106,12 @@ TEST(DrawImage, EveryFormMatchesTheElementRuleAtEveryPosition) {
             from_float.draw_image(float_sprite, p.x0, p.y0, p.z0, p.c0, opacity);
             ASSERT_EQ(values_of(from_float),
                       values_of(reference_draw(target, float_sprite, nullptr, p.x0, p.y0, p.z0, p.c0, opacity)));
-            Image masked = target;
-            masked.draw_image(sprite, mask, p.x0, p.y0, p.z0, p.c0, opacity);
-            ASSERT_EQ(values_of(masked),
-                      values_of(reference_draw(target, sprite, &mask, p.x0, p.y0, p.z0, p.c0, opacity)));
+            for (const Image* m : {&mask, &binary_mask}) {
+                Image masked = target;
+                masked.draw_image(sprite, *m, p.x0, p.y0, p.z0, p.c0, opacity);
+                ASSERT_EQ(values_of(masked),
+                          values_of(reference_draw(target, sprite, m, p.x0, p.y0, p.z0, p.c0, opacity)));
+            }
         }
     }
 }
@@ -131,7 +131,7 @@ TEST(DrawImage, ClipsARowAgainstBothEnds) {
     };
     for (const Case& c : cases) {
         Image target(10, 1, 1, 1, 0);
-        target.draw_image(row({1, 2, 3, 4}), c.x0, 0);
+        target.draw_image(row_of({1, 2, 3, 4}), c.x0, 0);
         EXPECT_EQ(values_of(target), c.expected) << "x0 " << c.x0;
     }
 }
@@ -244,11 +244,11 @@ TEST(DrawImage, MaskWeightsEveryChannelByItsFirstChannel) {
 }
 
 TEST(DrawImage, DrawingIntoItselfReadsTheValuesFromBeforeTheCall) {
-    Image image = row({1, 2, 3, 4});
+    Image image = row_of({1, 2, 3, 4});
     EXPECT_EQ(values_of(image.draw_image(image, 1, 0)), Values({1, 1, 2, 3}));
-    Image masked = row({1, 2, 3, 4});
+    Image masked = row_of({1, 2, 3, 4});
     EXPECT_EQ(values_of(masked.draw_image(masked, Image(4, 1, 1, 1, 1), 1, 0)), Values({1, 1, 2, 3}));
-    Image blended = row({10, 20, 30, 40});
+    Image blended = row_of({10, 20, 30, 40});
     EXPECT_EQ(values_of(blended.draw_image(blended, -1, 0, 0, 0, 0.5f)), Values({15, 25, 35, 40}));
 }
 

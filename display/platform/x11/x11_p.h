@@ -12,8 +12,6 @@ std::unique_ptr<Window> open_window(std::string& error);
 FrameExtents frame_extents();
 bool current_mode(DisplayMode& mode);
 bool enumerate_mode(uint32_t index, DisplayMode& mode);
-// X11 offers only its current mode, and switching to it changes nothing.
-inline void change_mode(const DisplayMode&) {}
 uint32_t suggested_scale();
 
 }  // namespace tavik_library::platform::x11
