@@ -163,12 +163,18 @@ void TavikDisplay::run_window_thread(ThreadRecord* record) {
     is_resized = false;
 
     if (events == 0) return;
+    // Every key press and release goes into the input queue, also those
+    // that the fields see as one.
+    window->observe_runs([this](const platform::Event& event) {
+        if (event.kind == platform::EventKind::key_down || event.kind == platform::EventKind::key_up) {
+            if (records(event.kind)) queue_input(event);
+        }
+    });
     window->begin_event_loop();
     created_event.set();
 
     platform::Event event;
-    // The fields keep the newest event of a coalesced run only.
-    while (window->next_event(event, {})) handle_event(event);
+    while (window->next_event(event)) handle_event(event);
 }
 
 TavikDisplay& TavikDisplay::reset() {

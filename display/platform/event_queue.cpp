@@ -27,24 +27,24 @@ void EventQueue::finish_in_hand() {
     changed_.notify_all();
 }
 
-bool EventQueue::take(Event& event, const Coalesced& coalesced, const Fill& fill) {
+bool EventQueue::take(Event& event, const Fill& fill) {
     std::unique_lock<std::mutex> lock(mutex_);
     finish_in_hand();
     if (closed_ || holds_ > 0 || events_.empty()) return false;
     take_run(lock, fill);
     lock.unlock();
-    hand_out(event, coalesced);
+    hand_out(event);
     return true;
 }
 
-bool EventQueue::wait_take(Event& event, const Coalesced& coalesced) {
+bool EventQueue::wait_take(Event& event) {
     std::unique_lock<std::mutex> lock(mutex_);
     finish_in_hand();
     changed_.wait(lock, [this] { return closed_ || (holds_ == 0 && !events_.empty()); });
     if (closed_) return false;
     take_run(lock, {});
     lock.unlock();
-    hand_out(event, coalesced);
+    hand_out(event);
     return true;
 }
 
@@ -79,11 +79,17 @@ uint64_t EventQueue::continue_run() {
     return count;
 }
 
-void EventQueue::hand_out(Event& event, const Coalesced& coalesced) {
-    if (coalesced) {
-        for (size_t i = 0; i + 1 < run_.size(); ++i) coalesced(run_[i]);
+void EventQueue::hand_out(Event& event) {
+    if (observer_ && coalesces(run_.front().kind)) {
+        for (const Event& e : run_) observer_(e);
     }
     event = run_.back();
+}
+
+void EventQueue::observe_runs(RunObserver observer) {
+    // Locked, so that the window thread's begin() sees it.
+    std::lock_guard<std::mutex> lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 void EventQueue::end() {

@@ -19,9 +19,9 @@ namespace tavik_library::platform {
 /// most in the platform layer live in one place:
 /// - Coalescing: take() hands out a run of sizes, key presses, key releases
 ///   or pointer motions at the front of the queue as one event with the
-///   values of the newest; the others are seen only by the `coalesced`
-///   callback, when one is given. Runs end at any event of another kind, so
-///   a press, release, press keeps its order.
+///   values of the newest; the others are seen only by the run observer,
+///   when there is one. Runs end at any event of another kind, so a press,
+///   release, press keeps its order.
 /// - Handled-waits: an event counts as handled once the window thread comes
 ///   back for the next one (or the loop ends); the events of a run count as
 ///   handled together. A call from the program's
@@ -32,10 +32,10 @@ namespace tavik_library::platform {
 /// How a backend uses it, on its window thread:
 /// ```
 ///   begin_event_loop(): queue.begin();
-///   next_event():       loop { if (queue.take(event, coalesced, fill)) return true;
+///   next_event():       loop { if (queue.take(event, fill)) return true;
 ///                              sleep in the native wait, converting each
 ///                              native event with queue.push(); }
-///                       (or queue.wait_take(event, coalesced), for a backend whose
+///                       (or queue.wait_take(event), for a backend whose
 ///                       events are all pushed by other threads)
 ///                       once the loop must end: queue.end(); return false;
 ///   quit():             queue.close(), then wake the native wait.
@@ -54,8 +54,6 @@ public:
     /// a backend that converts only what would join it. Called by take()
     /// without the queue's lock held.
     using Fill = std::function<bool(EventKind kind)>;
-    /// Receives each event of a coalesced run but its newest.
-    using Coalesced = platform::Coalesced;
 
     /// Whether a run of events of `kind` is handed out as its newest one.
     static bool coalesces(EventKind kind);
@@ -66,17 +64,18 @@ public:
     /// are kept until end() or close().
     void begin();
     /// Marks the events handed out last as handled and hands out the next,
-    /// coalesced; false when the queue is empty, held or closed. Each event
-    /// of a run but its newest goes to `coalesced` (when given), oldest
-    /// first, before take() returns; the calls are made without the queue's
-    /// lock held. While the queue holds nothing but the run, `fill` (when
-    /// given) is asked to bring in what has arrived since, which may
-    /// continue it.
-    bool take(Event& event, const Coalesced& coalesced = {}, const Fill& fill = {});
+    /// coalesced; false when the queue is empty, held or closed. While the
+    /// queue holds nothing but the run, `fill` (when given) is asked to
+    /// bring in what has arrived since, which may continue it.
+    bool take(Event& event, const Fill& fill = {});
     /// take(), blocking until there is an event; false once closed.
-    bool wait_take(Event& event, const Coalesced& coalesced = {});
+    bool wait_take(Event& event);
     /// The loop is over: queued events are dropped and every waiter returns.
     void end();
+    /// Before begin(): `observer` sees each event of every coalesced run,
+    /// oldest first, the one handed out included, before take() returns.
+    /// It is called on the window thread without the queue's lock held.
+    void observe_runs(RunObserver observer);
 
     // --- Any thread -----------------------------------------------------------
 
@@ -109,9 +108,8 @@ private:
     void take_run(std::unique_lock<std::mutex>& lock, const Fill& fill);
     // Moves the events at the front of the kind of run_'s into it; how many.
     uint64_t continue_run();
-    // Without the lock: hands out the newest event of run_, the others to
-    // `coalesced`.
-    void hand_out(Event& event, const Coalesced& coalesced);
+    // Without the lock: shows run_ to the observer and hands out its newest.
+    void hand_out(Event& event);
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -123,7 +121,8 @@ private:
     bool closed_ = false;
     uint32_t holds_ = 0;
     std::thread::id owner_;  // the window thread
-    std::vector<Event> run_;  // the run being handed out; window thread only
+    RunObserver observer_;    // set before begin(), then read on the window thread only
+    std::vector<Event> run_;  // the run being handed out
 };
 
 }  // namespace tavik_library::platform

@@ -24,7 +24,15 @@ enum class EventKind : uint32_t {
     button_up,    ///< code: 1 left, 2 right, 4 middle.
     wheel,        ///< delta: signed, in 120ths of a notch, positive away from the user.
     set_cursor,   ///< The window must apply its cursor visibility again.
+    text,         ///< code: a Unicode code point that a key press typed (after its key_down).
 };
+
+/// Bit of Event::modifiers: a Shift key is held.
+inline constexpr uint32_t modifier_shift = 1;
+/// Bit of Event::modifiers: a Control key is held.
+inline constexpr uint32_t modifier_control = 2;
+/// Bit of Event::modifiers: an Alt key (AltGr included) is held.
+inline constexpr uint32_t modifier_alt = 4;
 
 /// One event of a window; the fields its kind does not use are 0.
 struct Event {
@@ -35,10 +43,14 @@ struct Event {
     uint32_t height = 0;                ///< A size's height.
     uint32_t code = 0;                  ///< A key or button.
     int32_t delta = 0;                  ///< A wheel turn.
+    /// Key, text, pointer, button and wheel events: the modifier keys held
+    /// (modifier_shift, _control, _alt), before or after the event's own key.
+    uint32_t modifiers = 0;
 };
 
-/// Receives an event that a coalesced one stands for.
-using Coalesced = std::function<void(const Event&)>;
+/// Sees, on the window thread, each event of a run that is handed out as its
+/// newest one (see Window::next_event), oldest first, the one handed out included.
+using RunObserver = std::function<void(const Event&)>;
 
 /// A display mode; `size` 0 marks a record that holds no mode.
 struct DisplayMode {
@@ -128,10 +140,12 @@ public:
     /// Window thread: waits for the next event; false when the loop must end
     /// (quit() was called or the window system is gone). A run of sizes, key
     /// presses, key releases or motions comes as one event with the values
-    /// of the newest; the older ones of the run go to `coalesced` first,
-    /// oldest first. Events past another kind stay, so a press, release,
-    /// press keeps its order.
-    virtual bool next_event(Event& event, const Coalesced& coalesced) = 0;
+    /// of the newest, the others seen only by the run observer. Events past
+    /// another kind stay, so a press, release, press keeps its order.
+    virtual bool next_event(Event& event) = 0;
+    /// Before begin_event_loop(): `observer` sees every event of the runs
+    /// coalesced from now on, in order, before the run's newest is handed out.
+    virtual void observe_runs(RunObserver observer) = 0;
     /// Any thread: makes next_event() return false from now on.
     virtual void quit() = 0;
 

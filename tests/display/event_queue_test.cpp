@@ -28,21 +28,17 @@ Event event(EventKind kind, int value = 0) {
 }
 
 // Kind letter and value, e.g. "m3": easy to read in a failure.
-std::string text(const Event& e, const char* prefix = "") {
+std::string text(const Event& e) {
     static const char letters[] = "vspcDUmBbwC";
-    std::string out = prefix;
-    out += letters[static_cast<int>(e.kind)];
+    std::string out(1, letters[static_cast<int>(e.kind)]);
     out += std::to_string(e.x);
     return out;
 }
 
-// What the window thread is handed, in order; an event that a coalesced one
-// stands for is marked with "~".
 std::vector<std::string> drain(EventQueue& queue) {
     std::vector<std::string> out;
-    const EventQueue::Coalesced coalesced = [&](const Event& e) { out.push_back(text(e, "~")); };
     Event e;
-    while (queue.take(e, coalesced)) out.push_back(text(e));
+    while (queue.take(e)) out.push_back(text(e));
     return out;
 }
 
@@ -55,14 +51,14 @@ TEST(EventQueue, BurstsComeOutCoalescedInOrder) {
         std::vector<std::string> out;
     };
     const Row rows[] = {
-        {{event(m, 1), event(m, 2), event(m, 3)}, {"~m1", "~m2", "m3"}},
+        {{event(m, 1), event(m, 2), event(m, 3)}, {"m3"}},
         {{event(m, 1), event(D, 65), event(m, 2)}, {"m1", "D65", "m2"}},
-        {{event(D, 65), event(D, 66), event(U, 66), event(D, 67)}, {"~D65", "D66", "U66", "D67"}},
-        {{event(s, 10), event(s, 20), event(v, 1), event(v, 2)}, {"~s10", "s20", "v1", "v2"}},
+        {{event(D, 65), event(D, 66), event(U, 66), event(D, 67)}, {"D66", "U66", "D67"}},
+        {{event(s, 10), event(s, 20), event(v, 1), event(v, 2)}, {"s20", "v1", "v2"}},
         // Buttons, wheel turns, paints and closes are never merged.
         {{event(B, 1), event(B, 2), event(b, 1), event(b, 2)}, {"B1", "B2", "b1", "b2"}},
         {{event(w, 120), event(w, 120), event(p), event(p)}, {"w120", "w120", "p0", "p0"}},
-        {{event(m, 1), event(m, 2), event(B, 1), event(m, 3), event(m, 4)}, {"~m1", "m2", "B1", "~m3", "m4"}},
+        {{event(m, 1), event(m, 2), event(B, 1), event(m, 3), event(m, 4)}, {"m2", "B1", "m4"}},
         {{}, {}},
     };
     for (const Row& row : rows) {
@@ -72,6 +68,23 @@ TEST(EventQueue, BurstsComeOutCoalescedInOrder) {
         std::vector<std::string> want = row.out;
         EXPECT_EQ(drain(queue), want);
     }
+}
+
+// The observer sees every event of the coalescing kinds, those handed out
+// too, in order; it runs without the queue's lock, so it may ask the queue.
+TEST(EventQueue, TheRunObserverSeesEveryEventOfACoalescedRun) {
+    const EventKind m = EventKind::mouse_move, D = EventKind::key_down, B = EventKind::button_down;
+    EventQueue queue;
+    std::vector<std::string> observed;
+    queue.observe_runs([&](const Event& e) {
+        observed.push_back(text(e));
+        queue.mark();
+    });
+    queue.begin();
+    for (const Event& e : {event(m, 1), event(m, 2), event(B, 1), event(D, 65), event(D, 66), event(m, 3)})
+        queue.push(e);
+    EXPECT_EQ(drain(queue), (std::vector<std::string>{"m2", "B1", "D66", "m3"}));
+    EXPECT_EQ(observed, (std::vector<std::string>{"m1", "m2", "D65", "D66", "m3"}));
 }
 
 TEST(EventQueue, FillContinuesARunOnlyWhileItIsAllThereIs) {
@@ -89,19 +102,19 @@ TEST(EventQueue, FillContinuesARunOnlyWhileItIsAllThereIs) {
         return calls <= 2;
     };
     Event e;
-    ASSERT_TRUE(queue.take(e, {}, fill));
+    ASSERT_TRUE(queue.take(e, fill));
     EXPECT_EQ(text(e), "m2");
     EXPECT_EQ(asked, (std::vector<EventKind>{EventKind::mouse_move, EventKind::mouse_move}));
-    ASSERT_TRUE(queue.take(e, {}, fill));
+    ASSERT_TRUE(queue.take(e, fill));
     EXPECT_EQ(text(e), "D65");
     EXPECT_EQ(calls, 3);  // the key's run was all there was: asked once more, for nothing
-    EXPECT_FALSE(queue.take(e, {}, fill));
+    EXPECT_FALSE(queue.take(e, fill));
 
     // A run followed by another kind needs nothing more.
     queue.push(event(EventKind::size, 1));
     queue.push(event(EventKind::paint));
     calls = 10;
-    ASSERT_TRUE(queue.take(e, {}, fill));
+    ASSERT_TRUE(queue.take(e, fill));
     EXPECT_EQ(calls, 10);
 }
 

@@ -128,7 +128,7 @@ public:
         looping_ = !events_.closed();
     }
 
-    bool next_event(Event& event, const Coalesced& coalesced) override {
+    bool next_event(Event& event) override {
         // A run being coalesced takes in what has arrived meanwhile.
         const EventQueue::Fill fill = [this](EventKind) {
             const uint64_t before = events_.mark();
@@ -136,7 +136,7 @@ public:
             return events_.mark() != before;
         };
         for (;;) {
-            if (events_.take(event, coalesced, fill)) return true;
+            if (events_.take(event, fill)) return true;
             if (lost_ || events_.closed()) {
                 end_loop();
                 return false;
@@ -150,6 +150,8 @@ public:
             }
         }
     }
+
+    void observe_runs(RunObserver observer) override { events_.observe_runs(std::move(observer)); }
 
     void quit() override {
         events_.close();

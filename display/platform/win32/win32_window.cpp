@@ -161,11 +161,11 @@ bool Win32Window::handle_next_message_of(EventKind kind) {
     return true;
 }
 
-bool Win32Window::next_event(Event& event, const Coalesced& coalesced) {
+bool Win32Window::next_event(Event& event) {
     // While a run is all there is, the window's next messages of its kind join it.
     const EventQueue::Fill fill = [this](EventKind kind) { return handle_next_message_of(kind); };
     while (!events_.closed()) {
-        if (events_.take(event, coalesced, fill)) return true;
+        if (events_.take(event, fill)) return true;
         MSG message;
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) break;

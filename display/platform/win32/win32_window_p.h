@@ -27,7 +27,8 @@ public:
 
     void create(const WindowSpec& spec) override;
     void begin_event_loop() override;
-    bool next_event(Event& event, const Coalesced& coalesced) override;
+    bool next_event(Event& event) override;
+    void observe_runs(RunObserver observer) override { events_.observe_runs(std::move(observer)); }
     void quit() override;
 
     void show(bool visible) override;

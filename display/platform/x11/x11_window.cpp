@@ -193,11 +193,13 @@ public:
         looping_ = !events_.closed();
     }
 
-    bool next_event(Event& event, const Coalesced& coalesced) override {
+    void observe_runs(RunObserver observer) override { events_.observe_runs(std::move(observer)); }
+
+    bool next_event(Event& event) override {
         // A run being coalesced takes in what has arrived meanwhile.
         const EventQueue::Fill fill = [this](EventKind) { return read_events(); };
         for (;;) {
-            if (events_.take(event, coalesced, fill)) return true;
+            if (events_.take(event, fill)) return true;
             if (lost_ || events_.closed()) {
                 end_loop();
                 return false;
