@@ -5,7 +5,9 @@
 // sleeps one whole period) and returns the milliseconds slept. A loop that
 // falls behind restarts its schedule from now instead of catching up with a
 // burst of short periods. The time base is a monotonic millisecond clock, so
-// a wait never sleeps longer than its period.
+// a wait never sleeps longer than its period. The sleep runs to the
+// deadline's instant on that clock (an absolute sleep, finer than a
+// millisecond), so a steady loop keeps its period without rounding error.
 #pragma once
 
 #include <cstdint>
