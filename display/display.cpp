@@ -86,6 +86,7 @@ void TavikDisplay::open(uint32_t new_width, uint32_t new_height, const char* new
     is_moved = false;
     is_resized = false;
     is_closed = new_is_closed;
+    is_lost = false;
     cursor_visible = true;
 
     if (is_fullscreen) enter_fullscreen();
@@ -193,6 +194,7 @@ TavikDisplay& TavikDisplay::reset() {
     is_moved = false;
     is_resized = false;
     is_closed = true;
+    is_lost = false;
     wheel_notches = 0;
     mouse_x = 0;
     mouse_y = 0;

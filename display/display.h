@@ -71,6 +71,15 @@ public:
     std::mutex mutex;
     std::atomic<bool> cursor_visible{true};
 
+    // --- How the window closed ------------------------------------------------
+
+    /// Set together with `is_closed` when the window was lost rather than
+    /// closed by the user: the window system went away (the X server ended,
+    /// the connection broke) or another program destroyed the window. A lost
+    /// display stays closed: its window thread has ended, move() does not
+    /// show it again and wait() returns at once. Cleared when a window opens.
+    std::atomic<bool> is_lost{false};
+
     TavikDisplay() = default;
     // Opens a display sized to the image (a volume shows its three centre
     // slices), shows the image and returns once the window exists.
@@ -100,7 +109,8 @@ public:
 
     // Negative sizes are percentages of the buffer's size.
     TavikDisplay& resize(int width, int height, bool redraw = true);
-    // Places the client area's top-left corner; shows a closed display.
+    // Places the client area's top-left corner; shows a closed display,
+    // unless its window was lost (see is_lost), which leaves it as it is.
     TavikDisplay& move(int x, int y);
     TavikDisplay& update_window_position();
     // printf-style; the text is truncated to 1023 characters.

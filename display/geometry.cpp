@@ -74,6 +74,9 @@ TavikDisplay& TavikDisplay::resize(int w, int h, bool redraw) {
 }
 
 TavikDisplay& TavikDisplay::move(int x, int y) {
+    // A lost window has no thread left to run it: the display stays closed
+    // rather than be marked open with nothing behind it.
+    if (is_lost) return *this;
     if (window) {
         const detail::FrameOffsets offsets = detail::frame_offsets();
         if (is_fullscreen) {

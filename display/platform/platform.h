@@ -22,7 +22,7 @@ enum class EventKind : uint32_t {
     move,         // x, y: client area's top-left corner on the screen
     size,         // width, height: client size
     paint,        // the client area must be drawn again
-    close,        // the user asks to close the window (or the server is gone)
+    close,        // code close_by_user: the user asks to close the window; close_lost: it is gone
     key_down,     // code: a Windows virtual-key code
     key_up,       // code
     mouse_move,   // x, y: pointer in client coordinates
@@ -41,6 +41,12 @@ struct Event {
     uint32_t code = 0;
     int32_t delta = 0;
 };
+
+// Why a close came, in a close event's `code`: a user's request, or the
+// window lost (the window system went away, or another client destroyed
+// the window), after which the backend's event loop ends.
+inline constexpr uint32_t close_by_user = 0;
+inline constexpr uint32_t close_lost = 1;
 
 // A display mode; `size` 0 marks a record that holds no mode.
 struct DisplayMode {

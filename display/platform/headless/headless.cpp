@@ -166,8 +166,12 @@ bool HeadlessWindow::next_event(Event& event) {
         ++handled_;
         changed_.notify_all();
     }
-    changed_.wait(lock, [this] { return quit_ || (bursts_ == 0 && !queue_.empty()); });
-    if (quit_) return false;
+    changed_.wait(lock, [this] { return quit_ || (lost_ && queue_.empty()) || (bursts_ == 0 && !queue_.empty()); });
+    if (quit_ || (lost_ && queue_.empty())) {
+        looping_ = false;
+        changed_.notify_all();
+        return false;
+    }
     event = queue_.front();
     queue_.pop_front();
     taken_ = true;
@@ -392,6 +396,18 @@ void HeadlessWindow::move(int32_t x, int32_t y) {
 }
 
 void HeadlessWindow::close() { post({EventKind::close}, true); }
+
+void HeadlessWindow::lose() {
+    Event event{EventKind::close};
+    event.code = close_lost;
+    std::unique_lock<std::mutex> lock(mutex_);
+    lost_ = true;
+    visible_ = false;
+    queue_.push_back(event);
+    ++posted_;
+    changed_.notify_all();
+    wait_handled(lock);
+}
 
 void HeadlessWindow::expose() { post({EventKind::paint}, true); }
 

@@ -83,6 +83,10 @@ public:
     void resize(uint32_t width, uint32_t height);
     void move(int32_t x, int32_t y);
     void close();
+    // The window is taken away, as when the window system goes away or
+    // another program destroys it: a close the display did not ask for,
+    // after which its window thread ends.
+    void lose();
     // An expose: the window asks to be painted.
     void expose();
 
@@ -142,6 +146,7 @@ private:
     bool taken_ = false;     // an event is being handled
     bool looping_ = false;   // a window thread reads the queue
     bool quit_ = false;
+    bool lost_ = false;      // the loop ends once the queue is empty
     uint32_t bursts_ = 0;
     std::thread::id owner_;  // the window thread
 

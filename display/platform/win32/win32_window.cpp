@@ -92,6 +92,15 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
         // destroyed by the user.
         queue(make_event(EventKind::close));
         return 0;
+    case WM_DESTROY:
+        // destroy() detaches the window from this procedure first, so a
+        // destruction seen here was not ours: the window is lost, and the
+        // loop ends once the display has seen why.
+        event = make_event(EventKind::close);
+        event.code = close_lost;
+        queue(event);
+        lost_ = true;
+        break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         event = make_event(EventKind::key_down);
@@ -157,6 +166,7 @@ bool Win32Window::next_event(Event& event) {
     }
     progress_.notify_all();
     while (!quit_) {
+        if (events_.empty() && lost_) break;
         if (!events_.empty()) {
             event = events_.front();
             events_.pop_front();

@@ -65,6 +65,7 @@ private:
     // Events for the display, in order; touched on the window thread only.
     std::deque<Event> events_;
     bool wake_posted_ = false;  // a wake-up message is on its way to GetMessageW
+    bool lost_ = false;         // destroyed by someone else: the loop ends
 
     // Progress of the display through the events, for wait_until_handled().
     std::mutex progress_mutex_;

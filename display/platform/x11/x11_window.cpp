@@ -206,9 +206,7 @@ public:
             if (read_events()) continue;
             if (lost()) {
                 // The server is gone: the display records a close, then the loop ends.
-                lost_ = true;
-                Event close_event{EventKind::close};
-                pending_.push_back({close_event, nullptr});
+                push_lost_close();
                 continue;
             }
             pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
@@ -430,6 +428,15 @@ private:
 
     void push(const Event& event) { pending_.push_back({event, nullptr}); }
 
+    // The window is gone (the server ended, or another client destroyed it):
+    // a close the user did not ask for, after which the loop ends.
+    void push_lost_close() {
+        lost_ = true;
+        Event close_event{EventKind::close};
+        close_event.code = close_lost;
+        push(close_event);
+    }
+
     void convert(xcb_generic_event_t* e) {
         switch (e->response_type & ~0x80) {
         case XCB_EXPOSE:
@@ -461,6 +468,10 @@ private:
             }
             break;
         }
+        case XCB_DESTROY_NOTIFY:
+            // Our own window is destroyed only after the loop has ended.
+            if (reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == window_ && !lost_) push_lost_close();
+            break;
         case XCB_CLIENT_MESSAGE: {
             auto* message = reinterpret_cast<xcb_client_message_event_t*>(e);
             if (message->type == wm_protocols_ && message->format == 32 &&
