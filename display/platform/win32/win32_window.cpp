@@ -1,6 +1,7 @@
 #include "display/platform/win32/win32_window_p.h"
 
 #include "display/display.h"
+#include "display/platform/clamp_p.h"
 #include "display/platform/win32/win32.h"
 
 namespace tavik_library::platform::win32 {
@@ -268,7 +269,7 @@ void Win32Window::set_outer_position(int32_t x, int32_t y) {
 }
 
 void Win32Window::set_outer_size(uint32_t width, uint32_t height) {
-    SetWindowPos(hwnd_, nullptr, 0, 0, static_cast<int>(width), static_cast<int>(height),
+    SetWindowPos(hwnd_, nullptr, 0, 0, clamp_to<int>(width), clamp_to<int>(height),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOCOPYBITS);
     wait_until_handled();
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/platform/clamp_p.h"
 #include "display/platform/x11/keymap_p.h"
 #include "display/platform/x11/x11.h"
 #include "display/platform/x11/x11_p.h"
@@ -93,12 +94,14 @@ public:
 
     void create(const WindowSpec& spec) override {
         window_ = xcb_generate_id(c_);
-        const int16_t x = spec.default_position ? 0 : static_cast<int16_t>(spec.x);
-        const int16_t y = spec.default_position ? 0 : static_cast<int16_t>(spec.y);
+        // The protocol carries positions in 16 signed bits and sizes in 16
+        // unsigned ones (at least 1).
+        const int16_t x = spec.default_position ? 0 : clamp_to<int16_t>(spec.x);
+        const int16_t y = spec.default_position ? 0 : clamp_to<int16_t>(spec.y);
         // Framed windows are drawn as their client area: the frame, when a
         // window manager adds one, lies outside it.
-        const uint16_t w = static_cast<uint16_t>(std::max<int64_t>(1, spec.outer_width - 2 * frame_.left));
-        const uint16_t h = static_cast<uint16_t>(std::max<int64_t>(1, spec.outer_height - frame_.top - frame_.bottom));
+        const uint16_t w = clamp_size_to<uint16_t>(int64_t{spec.outer_width} - 2 * int64_t{frame_.left});
+        const uint16_t h = clamp_size_to<uint16_t>(int64_t{spec.outer_height} - frame_.top - frame_.bottom);
         const uint32_t event_mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                     XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
                                     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
@@ -274,15 +277,17 @@ public:
 
     void set_outer_position(int32_t x, int32_t y) override {
         call([this, x, y] {
-            const uint32_t values[] = {static_cast<uint32_t>(x + frame_.left), static_cast<uint32_t>(y + frame_.top)};
+            // INT16 on the wire, sent sign-extended in 32 bits.
+            const uint32_t values[] = {static_cast<uint32_t>(int32_t{clamp_to<int16_t>(int64_t{x} + frame_.left)}),
+                                       static_cast<uint32_t>(int32_t{clamp_to<int16_t>(int64_t{y} + frame_.top)})};
             xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
         });
     }
 
     void set_outer_size(uint32_t width, uint32_t height) override {
         call([this, width, height] {
-            const uint32_t values[] = {std::max<uint32_t>(1, width - frame_.left - frame_.right),
-                                       std::max<uint32_t>(1, height - frame_.top - frame_.bottom)};
+            const uint32_t values[] = {clamp_size_to<uint16_t>(int64_t{width} - frame_.left - frame_.right),
+                                       clamp_size_to<uint16_t>(int64_t{height} - frame_.top - frame_.bottom)};
             xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
         });
     }
@@ -306,7 +311,7 @@ public:
     }
 
     void warp_pointer(int32_t x, int32_t y) override {
-        xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y));
+        xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, clamp_to<int16_t>(x), clamp_to<int16_t>(y));
         xcb_flush(c_);
     }
 
