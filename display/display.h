@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -134,17 +135,26 @@ public:
     TavikDisplay& hide_mouse();
 
 private:
-    struct ThreadRecord;
     // assign(), with the operation named in its messages.
     void open(uint32_t width, uint32_t height, const char* title, uint32_t normalization, uint32_t events,
               bool is_fullscreen, bool is_closed, const char* caller);
-    void run_window_thread(ThreadRecord* record);
+    // The part of open() after everything has been allocated: the fields,
+    // full screen, the window and its thread.
+    void start(uint32_t width, uint32_t height, bool is_fullscreen, uint32_t normalization, uint32_t events,
+               bool is_closed, std::unique_ptr<uint32_t[]> buffer, std::unique_ptr<platform::Window> window);
+    void run_window_thread(const char* caption);
+    // Makes the window real and sets the fields it determines; on the
+    // window thread, or on the caller's when the display records no events.
+    void create_window(const char* caption);
     void handle_event(const platform::Event& event);
     void signal();
     void clear_histories();
     void shift_history(std::atomic<uint32_t>* history);
     // The display mutex when the display has a window thread, else nothing.
     std::unique_lock<std::mutex> lock_buffer();
+
+    // What made the window thread fail to create its window, for the creator.
+    std::exception_ptr window_thread_failure;
 };
 
 }  // namespace tavik_library

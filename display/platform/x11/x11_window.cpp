@@ -390,14 +390,22 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             batch.swap(requests_);
         }
-        for (Request* request : batch) {
-            request->work();
-            if (request->sync) {
-                xcb_flush(c_);
-                sync(c_);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            Request* request = batch[i];
+            try {
+                request->work();
+                if (request->sync) {
+                    xcb_flush(c_);
+                    sync(c_);
+                }
+                read_events();
+                pending_.push_back({Event{}, request});
+            } catch (...) {
+                // Out of memory: the callers of this request and of those
+                // after it must not wait for a marker that never comes.
+                for (size_t j = i; j < batch.size(); ++j) finish(batch[j]);
+                throw;
             }
-            read_events();
-            pending_.push_back({Event{}, request});
         }
         return !batch.empty();
     }
@@ -425,8 +433,9 @@ private:
         bool any = false;
         while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
             any = true;
+            // Freed also when converting it runs out of memory.
+            const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(e, &std::free);
             convert(e);
-            std::free(e);
         }
         return any;
     }
@@ -600,7 +609,14 @@ std::unique_ptr<Window> open_window(std::string& error) {
         error = "No X display could be opened (DISPLAY is " + display_name() + ").";
         return nullptr;
     }
-    return std::make_unique<X11Window>(c, screen);
+    // The window takes the connection over; until it exists, a failure to
+    // allocate it must not leave the connection open.
+    try {
+        return std::make_unique<X11Window>(c, screen);
+    } catch (...) {
+        xcb_disconnect(c);
+        throw;
+    }
 }
 
 FrameExtents frame_extents() { return {}; }
