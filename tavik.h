@@ -9,13 +9,19 @@
 //   TavikStats        min, max, mean, variance              (image/stats.h)
 //   tavik::rand       the library's pseudo-random source    (filters/random.h)
 //   TavikDisplay      a window showing an image, with input (display/display.h)
+//   platform::headless  an in-memory screen for displays: no X server needed,
+//                     input injected, shown pixels read back
+//                     (display/platform/headless/headless.h)
 //   tavik::wait       loop pacing                          (display/timing.h)
 //   exceptions        TavikArgumentException, TavikInstanceException (report/)
 //   tavik::dialog     modal message box with up to six buttons (report/dialog.h)
 //   tavik::get_logo   the built-in 40 x 38 warning logo     (report/logo.h)
 #pragma once
 
+#include "tavik_version.h"
+
 #include "display/display.h"
+#include "display/platform/headless/headless.h"
 #include "display/timing.h"
 #include "filters/random.h"
 #include "image/image.h"

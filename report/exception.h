@@ -1,18 +1,23 @@
 // The library's exceptions.
 //
-// Plain records holding a formatted 1024-character message, thrown by value.
+// Records holding a formatted 1024-character message, thrown by value.
 // Constructing one formats the message (printf-style, truncated to fit) and
 // reports it at once (see report.h): by default in a modal dialog, so the
-// user sees the message before the exception propagates.
+// user sees the message before the exception propagates. They derive from
+// std::exception, whose what() returns the message, so a program's generic
+// handler catches them too.
 #pragma once
 
 #include <cstdarg>
+#include <exception>
 
 namespace tavik_library {
 
-struct TavikException {
+struct TavikException : std::exception {
     static constexpr int message_size = 1024;
     char message[message_size] = {};
+
+    const char* what() const noexcept override { return message; }
 
 protected:
     TavikException() = default;

@@ -3,7 +3,9 @@
 #   1. all suites under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   2. the display and report suites (the threaded ones) under ThreadSanitizer;
 #   3. the Release build of the game and the benchmarks, so both keep compiling;
-#   4. a separate project that links the library through add_subdirectory;
+#   4. a separate project that links the library through add_subdirectory,
+#      and the same program against the installed library and against the
+#      Debian packages (tools/test-package.sh);
 #   5. the Windows build, cross-built with mingw-w64, and its tests under Wine
 #      (tools/test-windows.sh);
 #   6. the library fuzzed with clang's libFuzzer for a bounded time per target.
@@ -42,6 +44,8 @@ echo "== A project that uses the library through add_subdirectory"
 cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/consumer -j "$jobs"
 build/consumer/consumer
+echo "== The installed library and the Debian packages"
+tools/test-package.sh build/release
 
 echo "== Windows build (mingw-w64) and its tests under Wine"
 tools/test-windows.sh build/asan

@@ -1,7 +1,45 @@
+// A user's program, built against the library three ways by the test
+// command: through add_subdirectory, through find_package on an installed
+// tree (and on the unpacked .deb), and through pkg-config. It includes only
+// the umbrella header and touches each part that brings a dependency of its
+// own: drawing, text, and a display (on the headless screen, so no X server
+// is needed, though the X11 backend is linked in all the same).
 #include <tavik.h>
 
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using namespace tavik_library;
+
 int main() {
-    using namespace tavik_library;
-    Tavik<unsigned char> image(4, 4, 1, 3, 0);
-    return image.size() == 48 ? 0 : 1;
+    namespace headless = platform::headless;
+    tavik::set_report_mode(tavik::ReportMode::none);
+    if (std::strcmp(TAVIK_VERSION, "0.2") != 0) {
+        std::fprintf(stderr, "consumer: version %s, expected 0.2\n", TAVIK_VERSION);
+        return 1;
+    }
+
+    Tavik<unsigned char> image(16, 8, 1, 3, 0);
+    const unsigned char red[] = {255, 0, 0};
+    const unsigned char white[] = {255, 255, 255};
+    image.draw_rectangle(0, 0, 3, 3, red).draw_text("A", 8, 0, white, nullptr, 8);
+
+    headless::select();
+    TavikDisplay display(image, "consumer");
+    const std::vector<uint32_t> shown = headless::window_of(display)->pixels();
+    if (shown.size() != 16 * 8 || shown[0] != 0xFF0000u || shown[7 * 16 + 5] != 0) {
+        std::fprintf(stderr, "consumer: the display shows other pixels than drawn\n");
+        return 1;
+    }
+
+    try {
+        image.draw_line(0, 0, 1, 1, nullptr);
+    } catch (const std::exception& error) {
+        if (std::strstr(error.what(), "draw_line()") == nullptr) return 1;
+        std::printf("consumer: Tavik %s works\n", TAVIK_VERSION);
+        return 0;
+    }
+    std::fprintf(stderr, "consumer: a null colour was accepted\n");
+    return 1;
 }

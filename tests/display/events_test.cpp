@@ -6,6 +6,7 @@
 #include <string>
 
 #include "headless_fixture.h"
+#include "support/eventually.h"
 
 namespace tavik_test {
 namespace {
@@ -233,6 +234,23 @@ TEST_F(Events, ExposePaintsTheBuffer) {
     EXPECT_EQ(w.present_count(), presents + 1);
     EXPECT_EQ(w.pixels(), (std::vector<uint32_t>{0x102030u, 0x102031u, 0x102032u, 0x102033u}));
     EXPECT_FALSE(display.has_event);
+}
+
+// A motion posted while the program's thread presents a frame is recorded
+// with no further input to push it through.
+TEST_F(Events, MotionDuringAPresentIsNotHeldBack) {
+    TavikDisplay display(ramp(512, 384, 1, 1), "held back");
+    headless::HeadlessWindow& w = window(display);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int32_t x = 1 + trial % 500;
+        const int32_t y = 1 + trial % 2;
+        auto program = std::async(std::launch::async, [&] { display.paint(); });
+        // Posted without waiting, as the screen's own pointer would.
+        w.warp_pointer(w.client_x() + x, w.client_y() + y);
+        program.wait();
+        ASSERT_TRUE(eventually([&] { return display.mouse_x == x && display.mouse_y == y; }))
+            << "trial " << trial << ": the motion to (" << x << ", " << y << ") was held back";
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "display/display.h"
 #include "display/platform/win32/win32.h"
+#include "support/eventually.h"
 #include "window_pattern.h"
 
 namespace tavik_test {
@@ -28,16 +29,6 @@ class Win32Display : public ::testing::Test {
 protected:
     void SetUp() override { platform::select_backend(platform::Backend::win32); }
 };
-
-// Waits for a condition that another thread brings about.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = 10s) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 HWND handle(const TavikDisplay& display) { return static_cast<HWND>(platform::win32::window_handle(display)); }
 
@@ -336,6 +327,22 @@ TEST_F(Win32Display, FullScreenIsABorderlessWindowOnABackdrop) {
     display.reset();
     EXPECT_FALSE(IsWindow(backdrop));
     EXPECT_EQ(TavikDisplay::screen_width(), screen_width);
+}
+
+// A motion that arrives while the program's thread presents a frame is
+// recorded with no further input to push it through.
+TEST_F(Win32Display, MotionDuringAPresentIsNotHeldBack) {
+    TavikDisplay display(pattern(512, 384), "held back");
+    HWND window = handle(display);
+    for (int trial = 0; trial < 200; ++trial) {
+        const WORD x = static_cast<WORD>(1 + trial % 500);
+        const WORD y = static_cast<WORD>(1 + trial % 2);
+        auto program = std::async(std::launch::async, [&] { display.paint(); });
+        PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        program.wait();
+        ASSERT_TRUE(eventually([&] { return display.mouse_x == x && display.mouse_y == y; }, 2s))
+            << "trial " << trial << ": the motion to (" << x << ", " << y << ") was held back";
+    }
 }
 
 TEST_F(Win32Display, NoWakeUpIsLost) {

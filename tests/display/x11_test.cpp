@@ -136,6 +136,38 @@ TEST_F(X11Display, NoWakeUpIsLost) {
     EXPECT_EQ(finished, rounds);
 }
 
+// A frame bigger than the socket's buffer is still being written while the
+// server, grabbed by another client, reads nothing; the motion that arrives
+// meanwhile may be read into XCB's queue by the program's thread. The window
+// thread must still find it, with no further input to wake it.
+TEST_F(X11Display, MotionDuringAPresentIsNotHeldBack) {
+    XServer server;
+    Observer observer;
+    TavikDisplay display(pattern(512, 384), "held back");
+    const xcb_window_t id = x11::window_id(display);
+    ASSERT_TRUE(eventually([&] { return observer.mapped(id); }));
+    constexpr int trials = 300;
+    std::chrono::steady_clock::duration slowest{};
+    for (int trial = 0; trial < trials; ++trial) {
+        const int16_t x = static_cast<int16_t>(1 + trial % 500);
+        const int16_t y = static_cast<int16_t>(1 + trial % 2);
+        observer.grab_server();
+        auto program = std::async(std::launch::async, [&] { display.paint(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        observer.send_motion(id, x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        observer.ungrab_server();
+        program.wait();
+        const auto presented = std::chrono::steady_clock::now();
+        // Held back, the motion would wait for the next input, which never comes.
+        ASSERT_TRUE(eventually([&] { return display.mouse_x == x && display.mouse_y == y; }, seconds(2)))
+            << "trial " << trial << ": the motion to (" << x << ", " << y << ") was held back";
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - presented);
+    }
+    std::printf("slowest motion after its frame: %.2f ms over %d trials\n",
+                std::chrono::duration<double, std::milli>(slowest).count(), trials);
+}
+
 TEST_F(X11Display, LostServerIsAClose) {
     enum class Doing { idle, showing_frames, waiting };
     for (Doing doing : {Doing::idle, Doing::showing_frames, Doing::waiting}) {

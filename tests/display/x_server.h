@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
+
 extern char** environ;
 
 namespace tavik_test {
@@ -65,17 +67,6 @@ inline std::string output_of(const std::vector<std::string>& arguments) {
     close(fds[0]);
     if (!failed) waitpid(pid, nullptr, 0);
     return text;
-}
-
-// Waits for a condition with a generous bound; true when it came.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds bound = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 class XServer {
@@ -263,6 +254,29 @@ public:
         key.event = window;
         key.same_screen = 1;
         xcb_send_event(c_, 0, window, XCB_EVENT_MASK_KEY_PRESS, reinterpret_cast<const char*>(&key));
+        xcb_flush(c_);
+    }
+
+    // A pointer motion to (x, y) of the window, as another client would send it.
+    void send_motion(xcb_window_t window, int16_t x, int16_t y) {
+        xcb_motion_notify_event_t motion{};
+        motion.response_type = XCB_MOTION_NOTIFY;
+        motion.root = root();
+        motion.event = window;
+        motion.event_x = x;
+        motion.event_y = y;
+        motion.same_screen = 1;
+        xcb_send_event(c_, 0, window, XCB_EVENT_MASK_POINTER_MOTION, reinterpret_cast<const char*>(&motion));
+        xcb_flush(c_);
+    }
+
+    // While grabbed, the server serves this connection alone.
+    void grab_server() {
+        xcb_grab_server(c_);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    void ungrab_server() {
+        xcb_ungrab_server(c_);
         xcb_flush(c_);
     }
 

@@ -2,6 +2,7 @@
 // standard-error report.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <string>
 #include <type_traits>
 
@@ -36,10 +37,22 @@ TEST(Exceptions, FormatTheirMessageAndAreCaughtAsTheBase) {
     } catch (const TavikInstanceException& caught) {
         EXPECT_EQ(std::string(caught.message).rfind("Tavik<unsigned char>::sum() : Instance object (0,0,0,0,", 0), 0u);
     }
-    static_assert(sizeof(TavikArgumentException) == 1024 && sizeof(TavikInstanceException) == 1024 &&
-                      sizeof(TavikException) == 1024,
-                  "an exception is exactly its message");
-    static_assert(!std::is_polymorphic_v<TavikException>, "a plain record, without virtual operations");
+}
+
+TEST(Exceptions, AreStandardExceptionsWhoseWhatIsTheMessage) {
+    static_assert(std::is_base_of_v<std::exception, TavikArgumentException> &&
+                  std::is_base_of_v<std::exception, TavikInstanceException>);
+    try {
+        throw TavikInstanceException("Tavik<%s>::blur() : Instance image is empty.", "float");
+    } catch (const std::exception& caught) {
+        EXPECT_STREQ(caught.what(), "Tavik<float>::blur() : Instance image is empty.");
+        // A copy answers with its own message, not the original's.
+        const auto* tavik = dynamic_cast<const TavikInstanceException*>(&caught);
+        ASSERT_NE(tavik, nullptr);
+        const TavikInstanceException copy = *tavik;
+        EXPECT_EQ(copy.what(), copy.message);
+        EXPECT_STREQ(copy.what(), caught.what());
+    }
 }
 
 TEST(Exceptions, LongMessagesAreTruncatedNeverOverrun) {

@@ -6,6 +6,12 @@
 // the cursor query) and wait until the window thread has carried them out
 // and handled the events they caused. Drawing and other one-way requests go
 // straight to the connection, which XCB serialises.
+//
+// Any call that talks to the server may read the events that arrive meanwhile
+// into XCB's own queue, whichever thread makes it; the socket then no longer
+// holds them and poll() would not wake for them. So every call from another
+// thread wakes the window thread when it is done (flush_and_wake), and the
+// window thread empties XCB's queue before it sleeps.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -266,6 +272,7 @@ public:
     Rect outer_rect() override {
         int32_t x = 0, y = 0;
         const bool answered = origin_on_root(x, y);
+        wake();  // the round trip may have queued events
         std::lock_guard<std::mutex> lock(mutex_);
         if (!answered) {
             x = client_x_;
@@ -294,25 +301,25 @@ public:
 
     void set_caption(const char* caption) override {
         set_caption_now(caption);
-        xcb_flush(c_);
+        flush_and_wake();
     }
 
     void raise_and_focus() override {
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         if (visible_) xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
-        xcb_flush(c_);
+        flush_and_wake();
     }
 
     void set_cursor_visible(bool visible) override {
         const uint32_t cursor = visible ? uint32_t{XCB_CURSOR_NONE} : invisible_cursor_;
         xcb_change_window_attributes(c_, window_, XCB_CW_CURSOR, &cursor);
-        xcb_flush(c_);
+        flush_and_wake();
     }
 
     void warp_pointer(int32_t x, int32_t y) override {
         xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, clamp_to<int16_t>(x), clamp_to<int16_t>(y));
-        xcb_flush(c_);
+        flush_and_wake();
     }
 
     void send_set_cursor() override {
@@ -342,7 +349,7 @@ public:
                           static_cast<uint16_t>(rows), 0, static_cast<int16_t>(y), 0, screen_->root_depth,
                           static_cast<uint32_t>(rows * row_bytes), reinterpret_cast<const uint8_t*>(band));
         }
-        xcb_flush(c_);
+        flush_and_wake();
     }
 
 private:
@@ -359,6 +366,14 @@ private:
     void wake() {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+    }
+
+    // Sends what is buffered. Writing may have read events into XCB's queue,
+    // so the window thread is woken to look there; on the window thread
+    // itself the wake-up only costs one more turn of its loop.
+    void flush_and_wake() {
+        xcb_flush(c_);
+        wake();
     }
 
     bool quit_requested() {
@@ -381,7 +396,7 @@ private:
             }
         }
         work();
-        xcb_flush(c_);
+        flush_and_wake();
     }
 
     bool run_requests() {

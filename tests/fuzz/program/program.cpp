@@ -130,9 +130,7 @@ private:
     Tavik<int> i_[2];
     Tavik<float> f_[2];
     Tavik<double> d_[2];
-#if TAVIK_FUZZ_WITH_LIST
     List lists_[2];
-#endif
 
     Image& u() { return u_[in_.pick(4)]; }
     template <typename T> Tavik<T>& slot();
@@ -184,23 +182,19 @@ private:
         (void)last;
     }
 
-#if TAVIK_FUZZ_WITH_LIST
     static void check_list(const List& list, const char* where) {
         if ((list.data == nullptr) != (list.capacity == 0)) finding(where, "list array and capacity disagree");
         if (list.size > list.capacity) finding(where, "list size beyond its capacity");
         if (list.capacity & (list.capacity - 1)) finding(where, "list capacity not a power of two");
         for (uint32_t i = 0; i < list.capacity; ++i) check_image(list.data[i], where, false);
     }
-#endif
 
     void check_all() {
         for (const Image& image : u_) check_image(image, "unsigned char slot", false);
         for (const auto& image : i_) check_image(image, "int slot", false);
         for (const auto& image : f_) check_image(image, "float slot", false);
         for (const auto& image : d_) check_image(image, "double slot", false);
-#if TAVIK_FUZZ_WITH_LIST
         for (const List& list : lists_) check_list(list, "list slot");
-#endif
     }
 
     // --- Arguments -------------------------------------------------------------
@@ -243,61 +237,37 @@ private:
         case 8: return arithmetic();
         case 9: return for_type([&](auto tag) { view_of_slot<decltype(tag)>(); });
         case 10: return shared_assign();
-#if TAVIK_FUZZ_WITH_STATS
         case 11: return statistics();
-#endif
-#if TAVIK_FUZZ_WITH_CROP
         case 12: return crop(false);
         case 13: return crop(true);
         case 14: return attempt("mirror", false, [&] { u().mirror(); });
         case 15: return channel_view_of_slot();
-#endif
-#if TAVIK_FUZZ_WITH_RESIZE
         case 16: return get_resize();
         case 17: return resize_in_place(u());
         case 18: return resize_double();
-#endif
-#if TAVIK_FUZZ_WITH_DRAW_IMAGE
         case 19: case 20: return draw_image(in_.pick(4));
         case 21: return draw_float_image();
         case 22: case 23: return draw_masked_image();
-#endif
-#if TAVIK_FUZZ_WITH_SHAPES
         case 24: return draw_rectangle(u());
         case 25: return draw_box(u());
         case 26: case 27: return draw_ellipse(u());
         case 28: return draw_line(u());
-#endif
-#if TAVIK_FUZZ_WITH_TEXT && TAVIK_FUZZ_WITH_LIST
         case 29: case 30: return draw_text_with_height(in_.pick(4));
         case 31: return draw_text_with_list();
         case 32: return draw_text_with_views();
         case 33: return get_font();
-#endif
-#if TAVIK_FUZZ_WITH_LIST
         case 34: return list_assign();
         case 35: return list_assign_images();
         case 36: case 37: return list_insert_image();
         case 38: return list_insert_list();
         case 39: return list_copy();
-#endif
-#if TAVIK_FUZZ_WITH_DERICHE
         case 40: return deriche(u());
         case 41: return blur(u());
-#endif
-#if TAVIK_FUZZ_WITH_EROSION
         case 42: return erosion_with_mask();
         case 43: return erosion_with_square();
-#endif
-#if TAVIK_FUZZ_WITH_NOISE
         case 44: return noise(u());
-#endif
-#if TAVIK_FUZZ_WITH_PLASMA
         case 45: return plasma(u());
-#endif
-#if TAVIK_FUZZ_WITH_PROJECTIONS
         case 46: return projections();
-#endif
         default: return;
         }
     }
@@ -508,39 +478,22 @@ private:
         case 3: attempt("view copy", false, [&] { view = partner; }); break;
         case 4: attempt("copy from view", false, [&] { partner = view; }); break;
         case 5: attempt("view detach", false, [&] { view.assign(); }); break;
-#if TAVIK_FUZZ_WITH_CROP
         case 6: attempt("view mirror", false, [&] { view.mirror(); }); break;
-#endif
-#if TAVIK_FUZZ_WITH_RESIZE
         case 7: resize_in_place(view); break;
-#endif
-#if TAVIK_FUZZ_WITH_DRAW_IMAGE
         case 8: draw_image_on(view, partner); break;
-#endif
-#if TAVIK_FUZZ_WITH_SHAPES
         case 9: draw_rectangle(view); break;
         case 10: draw_ellipse(view); break;
         case 11: draw_line(view); break;
-#endif
-#if TAVIK_FUZZ_WITH_DERICHE
         case 12: deriche(view); break;
-#endif
-#if TAVIK_FUZZ_WITH_NOISE
         case 13: noise(view); break;
-#endif
-#if TAVIK_FUZZ_WITH_PLASMA
         case 14: plasma(view); break;
-#endif
-#if TAVIK_FUZZ_WITH_TEXT && TAVIK_FUZZ_WITH_LIST
         case 15: if (!view.is_empty()) draw_text_on(view, 13 + in_.pick(30)); break;
-#endif
         default: break;
         }
         check_image(view, "view", true);
         if (owner != nullptr) check_image(*owner, "owner of a view", false);
     }
 
-#if TAVIK_FUZZ_WITH_STATS
     void statistics() {
         const Image& image = u();
         const bool variance = in_.flag();
@@ -550,9 +503,7 @@ private:
             if (!(stats.min <= stats.max)) finding("statistics", "minimum above maximum");
         });
     }
-#endif
 
-#if TAVIK_FUZZ_WITH_CROP
     void crop(bool box) {
         const Image& image = u();
         Image& target = u();
@@ -616,9 +567,7 @@ private:
         if (!view) view.emplace();
         work_on_view(*view, &owner);
     }
-#endif
 
-#if TAVIK_FUZZ_WITH_RESIZE
     // The target size of a resize: a negative value is a percentage of the
     // current size, taken once in 64 bits and once in 32 bits (the two agree
     // unless the product wraps); `raise_zero` lifts a 0 percentage to 1.
@@ -717,9 +666,7 @@ private:
             }
         });
     }
-#endif
 
-#if TAVIK_FUZZ_WITH_DRAW_IMAGE
     void draw_image(uint32_t a) { draw_image_on(u_[a], u_[in_.pick(4)]); }
 
     // `sprite` is `image` itself or an image of another buffer.
@@ -761,9 +708,7 @@ private:
         const float opacity = in_.real();
         attempt("masked draw_image", false, [&] { image.draw_image(sprite, mask, x, y, z, c, opacity); });
     }
-#endif
 
-#if TAVIK_FUZZ_WITH_SHAPES
     void draw_rectangle(Image& image) {
         const int32_t x0 = in_.coordinate(), y0 = in_.coordinate(), x1 = in_.coordinate(), y1 = in_.coordinate();
         std::vector<unsigned char> colour = colour_values(image.channels);
@@ -801,9 +746,7 @@ private:
         const float opacity = in_.real();
         attempt("draw_line", false, [&] { image.draw_line(x0, y0, x1, y1, color, pattern, opacity); });
     }
-#endif
 
-#if TAVIK_FUZZ_WITH_TEXT && TAVIK_FUZZ_WITH_LIST
     // Text drawn into an empty image sizes the image from the position, so
     // positions there stay small; a negative one may ask for a wrapped width,
     // which must be refused.
@@ -881,9 +824,7 @@ private:
         const uint32_t height = in_.dimension();
         attempt("get_font", false, [&] { target = List::get_font(height); });
     }
-#endif
 
-#if TAVIK_FUZZ_WITH_LIST
     void list_assign() {
         List& list = lists_[in_.pick(2)];
         const uint32_t n = in_.flag() ? in_.pick(256) : in_.dimension();
@@ -934,9 +875,7 @@ private:
             }
         });
     }
-#endif
 
-#if TAVIK_FUZZ_WITH_DERICHE
     void deriche(Image& image) {
         const float sigma = in_.real();
         static constexpr char axes[] = {'x', 'y', 'z', 'X', 'Y', 'Z', 'w', 0};
@@ -948,9 +887,7 @@ private:
         const float x = in_.real(), y = in_.real(), z = in_.real();
         attempt("blur", false, [&] { image.blur(x, y, z); });
     }
-#endif
 
-#if TAVIK_FUZZ_WITH_EROSION
     void erosion_with_mask() {
         const Image& image = u();
         Image& target = u();
@@ -972,16 +909,12 @@ private:
         attempt("get_erosion square", refused, [&] { result = image.get_erosion(n); });
         target = std::move(result);
     }
-#endif
 
-#if TAVIK_FUZZ_WITH_NOISE
     void noise(Image& image) {
         const double sigma = in_.real64();
         attempt("noise", false, [&] { image.noise(sigma); });
     }
-#endif
 
-#if TAVIK_FUZZ_WITH_PLASMA
     // Scales and offsets of the order of the value range mostly, any value
     // sometimes (far beyond the range every centre is clamped).
     void plasma(Image& image) {
@@ -991,9 +924,7 @@ private:
         const double offset = in_.flag() ? (int(in_.pick(65)) - 32) / 2.0 : in_.real64();
         attempt("draw_plasma", false, [&] { image.draw_plasma(x0, y0, x1, y1, opacity, scale, offset); });
     }
-#endif
 
-#if TAVIK_FUZZ_WITH_PROJECTIONS
     void projections() {
         const Image& image = u();
         Image& target = u();
@@ -1002,7 +933,6 @@ private:
         attempt("get_projections", false, [&] { result = image.get_projections(x, y, z); });
         target = std::move(result);
     }
-#endif
 
     template <typename T>
     Tavik<T>& slot_at(uint32_t k) {

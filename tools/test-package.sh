@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The library as a user gets it, from a built Release folder (given as the
+# argument; nothing is compiled again but the small programs below):
+#   1. installed into a temporary prefix: each public header compiles alone,
+#      cleanly under a user's strict warnings;
+#   2. a program built against that prefix through find_package, and again
+#      through pkg-config with a plain compiler command line;
+#   3. the Debian packages built with CPack, checked, unpacked into a
+#      temporary root, and the program built against that root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:?usage: tools/test-package.sh RELEASE_BUILD_FOLDER}
+build=$(cd "$build" && pwd)
+work=$build/package-test
+rm -rf "$work"
+mkdir -p "$work"
+jobs=$(nproc)
+
+# The program of tests/consumer, built through find_package on a prefix.
+consumer_by_find_package() {  # prefix, build folder
+    cmake -S tests/consumer/find_package -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        "-DCMAKE_PREFIX_PATH=$1" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+    cmake --build "$2" >/dev/null
+    "$2/consumer"
+}
+# The same program with pkg-config and g++ only.
+consumer_by_pkg_config() {  # folder of tavik.pc, program to write
+    local flags
+    flags=$(PKG_CONFIG_PATH=$1 pkg-config --cflags --libs tavik)
+    # shellcheck disable=SC2086  # the flags are separate words
+    g++ -std=c++20 -O1 tests/consumer/main.cpp -o "$2" $flags
+    "$2"
+}
+
+echo "-- install into a temporary prefix"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in lib/libtavik.a include/tavik/tavik.h include/tavik/tavik_version.h lib/cmake/Tavik/TavikConfig.cmake \
+        lib/pkgconfig/tavik.pc bin/tavik_kolvex share/applications/tavik-kolvex.desktop; do
+    [ -e "$prefix/$file" ] || { echo "tavik: the install lacks $file" >&2; exit 1; }
+done
+if find "$prefix/include" -name '*_p.h' | grep .; then
+    echo "tavik: private headers were installed" >&2
+    exit 1
+fi
+
+echo "-- each public header alone, under -Wall -Wextra -Wpedantic -Wconversion -Wshadow"
+# -I, not -isystem, so that warnings in the headers are not silenced.
+(cd "$prefix/include/tavik" && find . -name '*.h' | sed 's|^\./||' | sort) >"$work/headers"
+check_header() {  # include folder, header
+    printf '#include <%s>\n' "$2" | g++ -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wconversion -Wshadow \
+        -Werror -I"$1" -x c++ - || { echo "tavik: $2 does not compile alone, cleanly" >&2; return 1; }
+}
+export -f check_header
+xargs -P "$jobs" -I{} bash -c 'check_header "$0" {}' "$prefix/include/tavik" <"$work/headers"
+
+echo "-- a program through find_package(Tavik 0.2)"
+consumer_by_find_package "$prefix" "$work/find_package"
+echo "-- a program through pkg-config"
+consumer_by_pkg_config "$prefix/lib/pkgconfig" "$work/pkg_config_consumer"
+
+echo "-- Debian packages"
+if ! (cd "$build" && cpack -G DEB -B "$work/debs" >"$work/cpack.log" 2>&1); then
+    cat "$work/cpack.log"
+    exit 1
+fi
+debs=$work/debs
+dev_deb=$(ls "$debs"/libtavik-dev_*.deb)
+game_deb=$(ls "$debs"/tavik-kolvex_*.deb)
+# What each package holds and needs.
+holds() {  # package, path
+    dpkg-deb -c "$1" | awk '{print $6}' | grep -qx "./$2" || { echo "tavik: $(basename "$1") lacks /$2" >&2; exit 1; }
+}
+holds "$dev_deb" usr/lib/libtavik.a
+holds "$dev_deb" usr/lib/cmake/Tavik/TavikConfig.cmake
+holds "$dev_deb" usr/lib/pkgconfig/tavik.pc
+holds "$dev_deb" usr/include/tavik/tavik.h
+holds "$game_deb" usr/bin/tavik_kolvex
+holds "$game_deb" usr/share/applications/tavik-kolvex.desktop
+if dpkg-deb -c "$dev_deb" | grep -E '_p\.h$|/bin/' || dpkg-deb -c "$game_deb" | grep -E '/include/|\.a$'; then
+    echo "tavik: a package holds files of the other, or private headers" >&2
+    exit 1
+fi
+dpkg-deb -f "$dev_deb" Depends | grep -qw 'libxcb1-dev'
+dpkg-deb -f "$game_deb" Depends | grep -qw 'libxcb1'
+# Both unpacked into a temporary root (dpkg -x: nothing touches the system).
+root=$work/root
+dpkg -x "$dev_deb" "$root"
+dpkg -x "$game_deb" "$root"
+desktop-file-validate "$root/usr/share/applications/tavik-kolvex.desktop"
+echo "-- a program against the unpacked libtavik-dev"
+consumer_by_find_package "$root/usr" "$work/deb_find_package"
+consumer_by_pkg_config "$root/usr/lib/pkgconfig" "$work/deb_pkg_config_consumer"
+rm -rf "$work"
