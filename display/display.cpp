@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "display/frame_offsets_p.h"
+#include "display/platform/clamp_p.h"
 #include "display/wakeup_p.h"
 #include "image/pixel_math_p.h"
 #include "image/stats.h"
@@ -70,6 +71,7 @@ void TavikDisplay::open(uint32_t new_width, uint32_t new_height, const char* new
     // Everything that can fail is done before anything is opened.
     std::unique_ptr<uint32_t[]> new_buffer(
         new uint32_t[detail::checked_element_count<uint32_t>(new_width, new_height, 1, 1)]);
+    std::vector<uint32_t> new_scaled_pixels = scaled_pixels_for(new_width, new_height, scale_);
     std::string error;
     std::unique_ptr<platform::Window> new_window = platform::open_window(error);
     if (!new_window) throw TavikArgumentException("%s : %s", caller, error.c_str());
@@ -77,6 +79,7 @@ void TavikDisplay::open(uint32_t new_width, uint32_t new_height, const char* new
     // From here on the display owns what it holds: a failure closes it all
     // again, and the window thread is joined or was never started.
     title = title_copy.release();
+    scaled_pixels_.swap(new_scaled_pixels);
     try {
         start(new_width, new_height, new_is_fullscreen, new_normalization, new_events, new_is_closed,
               std::move(new_buffer), std::move(new_window));
@@ -171,26 +174,26 @@ void TavikDisplay::create_window(const char* caption) {
     if (!is_fullscreen) {
         spec.framed = true;
         spec.default_position = true;
-        spec.outer_width = width + 2 * static_cast<uint32_t>(offsets.left);
-        spec.outer_height = height + static_cast<uint32_t>(offsets.vertical_growth);
+        spec.outer_width = platform::clamp_to<uint32_t>(int64_t{window_size(width)} + 2 * int64_t{offsets.left});
+        spec.outer_height = platform::clamp_to<uint32_t>(int64_t{window_size(height)} + offsets.vertical_growth);
         window->create(spec);
         if (is_closed) {
             window_x = 0;
             window_y = 0;
         } else {
             const platform::Rect rect = window->outer_rect();
-            window_x = rect.left + offsets.left;
-            window_y = rect.top + offsets.top;
+            window_x = platform::clamp_to<int32_t>(int64_t{rect.left} + offsets.left);
+            window_y = platform::clamp_to<int32_t>(int64_t{rect.top} + offsets.top);
         }
     } else {
         spec.framed = false;
         spec.default_position = false;
         // Centred; on a screen smaller than the buffer the window overhangs
         // it evenly on both sides.
-        spec.x = (static_cast<int32_t>(screen_width()) - static_cast<int32_t>(width)) / 2;
-        spec.y = (static_cast<int32_t>(screen_height()) - static_cast<int32_t>(height)) / 2;
-        spec.outer_width = width;
-        spec.outer_height = height;
+        spec.x = platform::clamp_to<int32_t>((int64_t{screen_width()} - window_size(width)) / 2);
+        spec.y = platform::clamp_to<int32_t>((int64_t{screen_height()} - window_size(height)) / 2);
+        spec.outer_width = window_size(width);
+        spec.outer_height = window_size(height);
         window->create(spec);
         window_x = 0;
         window_y = 0;

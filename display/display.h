@@ -2,7 +2,8 @@
 //
 // The image is converted into the display's own buffer of `width` x `height`
 // 32-bit pixels 0x00RRGGBB (rows top down) and copied into the window's client
-// area, one buffer pixel per screen pixel. A display opened with `events` 1
+// area, one buffer pixel per screen pixel (or, at a scale above 1, as a
+// block of screen pixels: set_scale). A display opened with `events` 1
 // to 3 runs a window thread of its own that records input into the public
 // event fields (mouse position, button and key histories, wheel, window
 // position and size, the flags); the program polls them or blocks in wait()
@@ -25,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "display/platform/platform.h"
 #include "display/signal_event.h"
@@ -134,7 +136,55 @@ public:
     TavikDisplay& show_mouse();
     TavikDisplay& hide_mouse();
 
+    // --- Display scale (display/scale.cpp) -----------------------------------
+    //
+    // At scale s the window's client area is s times the buffer's size and
+    // shows each buffer pixel as an s x s block. Everything the display
+    // reports or takes stays in buffer pixels: mouse_x and mouse_y,
+    // set_mouse, resize, window_width and window_height. Screen positions
+    // (window_x, window_y, move) are the screen's own pixels.
+
+    /// The current scale, 1 (one window pixel per buffer pixel) to 8.
+    uint32_t scale() const { return scale_; }
+    /// Shows each buffer pixel as a scale x scale block (1 to 8; anything
+    /// else throws TavikArgumentException). May be called before the window
+    /// is opened; assign and reset keep it. An open window is resized to the
+    /// new scale and repainted.
+    TavikDisplay& set_scale(uint32_t scale);
+    /// The scale the screen suggests for its pixel density, 1 to 8: on X11
+    /// the Xft.dpi resource of the root window, else the screen's physical
+    /// size (RandR), over 96 dots per inch, to the nearest integer (halves
+    /// round down); the system DPI on Windows; settable on the headless
+    /// backend. 1 when the screen cannot be asked.
+    static uint32_t suggested_scale();
+    /// Copies a width x height buffer into `target`, of (scale x width) x
+    /// (scale x height) pixels, each pixel as a scale x scale block.
+    static void scale_buffer(const uint32_t* source, uint32_t width, uint32_t height, uint32_t scale,
+                             uint32_t* target);
+
 private:
+    // A size in buffer pixels as window pixels (at most the largest
+    // uint32_t), and back (at least 1).
+    uint32_t window_size(uint32_t buffer_pixels) const {
+        const uint64_t pixels = uint64_t{buffer_pixels} * scale_;
+        return pixels > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pixels);
+    }
+    uint32_t buffer_size(uint32_t window_pixels) const;
+    // A client coordinate in window pixels as the buffer pixel it shows.
+    uint32_t buffer_coordinate(uint32_t window_pixel) const { return window_pixel / scale_; }
+    // A buffer pixel as the window pixel at the centre of its block, in 64
+    // bits so that no coordinate overflows.
+    int64_t window_coordinate(int32_t buffer_pixel) const;
+    // Room for a buffer of this size at `scale`: empty at scale 1.
+    static std::vector<uint32_t> scaled_pixels_for(uint32_t buffer_width, uint32_t buffer_height, uint32_t scale);
+    // paint()'s copy under the mutex: the buffer itself at scale 1, else
+    // its blocks in scaled_pixels_.
+    void present_scaled();
+
+    std::atomic<uint32_t> scale_{1};
+    // The buffer at the window's size, sized with it; guarded by `mutex`.
+    std::vector<uint32_t> scaled_pixels_;
+
     // assign(), with the operation named in its messages.
     void open(uint32_t width, uint32_t height, const char* title, uint32_t normalization, uint32_t events,
               bool is_fullscreen, bool is_closed, const char* caller);

@@ -62,11 +62,11 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         const uint32_t w = static_cast<uint16_t>(event.width);
         const uint32_t h = static_cast<uint16_t>(event.height);
         std::lock_guard<std::mutex> lock(mutex);
-        // Compared with the buffer: a minimised window (0 x 0) or one given
-        // back the buffer's size records nothing.
-        if (w != 0 && h != 0 && (w != width || h != height)) {
-            window_width = w;
-            window_height = h;
+        // Compared with the buffer at its scale: a minimised window (0 x 0)
+        // or one given back the buffer's size records nothing.
+        if (w != 0 && h != 0 && (w != window_size(width) || h != window_size(height))) {
+            window_width = buffer_size(w);
+            window_height = buffer_size(h);
             mouse_x = -1;
             mouse_y = -1;
             is_resized = true;
@@ -108,8 +108,8 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         break;
     case EventKind::mouse_move: {
         window->drop_pending(event);
-        const uint32_t x = static_cast<uint16_t>(event.x);
-        const uint32_t y = static_cast<uint16_t>(event.y);
+        const uint32_t x = buffer_coordinate(static_cast<uint16_t>(event.x));
+        const uint32_t y = buffer_coordinate(static_cast<uint16_t>(event.y));
         uint32_t buffer_width, buffer_height;
         {
             std::lock_guard<std::mutex> lock(mutex);

@@ -35,14 +35,20 @@ TavikDisplay& TavikDisplay::resize(int w, int h, bool redraw) {
     const uint32_t new_width = requested_size(w, width);
     const uint32_t new_height = requested_size(h, height);
     const bool buffer_changes = new_width != width || new_height != height;
-    const bool window_changes = new_width != window_width || new_height != window_height;
+    // Above scale 1 the window size fields count whole buffer pixels, so a
+    // user's resize to a size between two of them may leave them equal to
+    // the buffer's: the window is given its size back all the same.
+    const bool window_changes =
+        new_width != window_width || new_height != window_height || (is_resized && scale_ > 1);
     if (!buffer_changes && !window_changes) return *this;
 
     // The new buffer is made first, so a size too large to allocate leaves
     // the window as it was.
     std::unique_ptr<uint32_t[]> new_buffer;
+    std::vector<uint32_t> new_scaled_pixels;
     if (buffer_changes) {
         new_buffer.reset(new uint32_t[detail::checked_element_count<uint32_t>(new_width, new_height, 1, 1)]);
+        new_scaled_pixels = scaled_pixels_for(new_width, new_height, scale_);
         if (redraw) {
             rescale_buffer(buffer, width, height, new_buffer.get(), new_width, new_height);
         } else {
@@ -54,8 +60,8 @@ TavikDisplay& TavikDisplay::resize(int w, int h, bool redraw) {
     // handler takes the mutex: it must not be held here.
     if (window) {
         const platform::FrameExtents e = platform::frame_extents();
-        window->set_outer_size(clamp_to<uint32_t>(int64_t{new_width} + e.left + e.right),
-                               clamp_to<uint32_t>(int64_t{new_height} + e.top + e.bottom));
+        window->set_outer_size(clamp_to<uint32_t>(int64_t{window_size(new_width)} + e.left + e.right),
+                               clamp_to<uint32_t>(int64_t{window_size(new_height)} + e.top + e.bottom));
     }
     window_width = new_width;
     window_height = new_height;
@@ -65,6 +71,7 @@ TavikDisplay& TavikDisplay::resize(int w, int h, bool redraw) {
         std::unique_lock<std::mutex> lock = lock_buffer();
         delete[] buffer;
         buffer = new_buffer.release();
+        scaled_pixels_.swap(new_scaled_pixels);
         bitmap_info.header.width = static_cast<int32_t>(new_width);
         bitmap_info.header.height = -static_cast<int32_t>(new_height);
         width = new_width;
@@ -73,7 +80,7 @@ TavikDisplay& TavikDisplay::resize(int w, int h, bool redraw) {
     if (is_fullscreen) {
         // Centred as the window thread places it: on a screen smaller than
         // the buffer the window overhangs evenly instead of leaving it.
-        move(centred(screen_width(), width), centred(screen_height(), height));
+        move(centred(screen_width(), window_size(width)), centred(screen_height(), window_size(height)));
     }
     if (redraw) paint();
     return *this;
@@ -156,8 +163,8 @@ void TavikDisplay::enter_fullscreen() {
     uint32_t best_width = UINT32_MAX, best_height = UINT32_MAX;
     platform::DisplayMode mode;
     for (uint32_t index = 0; platform::enumerate_mode(index, mode); ++index) {
-        if (mode.width >= width && mode.height >= height && mode.bits_per_pixel >= best_bits &&
-            mode.width <= best_width && mode.height <= best_height) {
+        if (mode.width >= window_size(width) && mode.height >= window_size(height) &&
+            mode.bits_per_pixel >= best_bits && mode.width <= best_width && mode.height <= best_height) {
             best_index = index;
             best_bits = mode.bits_per_pixel;
             best_width = mode.width;
@@ -175,7 +182,7 @@ void TavikDisplay::enter_fullscreen() {
         saved_mode.size = 0;
     }
     const uint32_t screen_w = screen_width(), screen_h = screen_height();
-    if (screen_w == width && screen_h == height) return;
+    if (screen_w == window_size(width) && screen_h == window_size(height)) return;
 
     // A borderless backdrop covers the rest of the screen.
     std::string error;

@@ -102,7 +102,7 @@ TavikDisplay& TavikDisplay::_render_image(const Tavik<unsigned char>& image) {
 TavikDisplay& TavikDisplay::paint() {
     if (is_closed || !device_context) return *this;
     std::unique_lock<std::mutex> lock = lock_buffer();
-    device_context->present(buffer, width, height);
+    present_scaled();
     return *this;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/timing.h"
+#include "game/window_scale.h"
 
 namespace tavik_kolvex {
 
@@ -151,19 +152,27 @@ int run_frame_loop(TavikDisplay& display, GameState& state, Tavik<unsigned char>
     return exit_status(display);
 }
 
-std::unique_ptr<TavikDisplay> open_game_window(const Tavik<unsigned char>& frame) {
+std::unique_ptr<TavikDisplay> open_game_window(const Tavik<unsigned char>& frame, uint32_t scale) {
     // Normalization 0 shows the values as they are; events 3 records keys,
     // pointer motion and buttons with their releases, and the cursor query.
-    auto display = std::make_unique<TavikDisplay>(frame, window_title, 0, 3, false, false);
-    display->move((static_cast<int>(TavikDisplay::screen_width()) - static_cast<int>(frame.width)) / 2,
-                  (static_cast<int>(TavikDisplay::screen_height()) - static_cast<int>(frame.height)) / 2);
+    // A scaled window opens hidden and is first shown by the centring, at
+    // its size and place.
+    auto display = std::make_unique<TavikDisplay>(frame, window_title, 0, 3, false, scale != 1);
+    display->set_scale(scale);
+    const int window_width = static_cast<int>(frame.width * scale);
+    const int window_height = static_cast<int>(frame.height * scale);
+    display->move((static_cast<int>(TavikDisplay::screen_width()) - window_width) / 2,
+                  (static_cast<int>(TavikDisplay::screen_height()) - window_height) / 2);
     return display;
 }
 
-int run_game() {
+int run_game(uint32_t scale) {
     GameState state = GameState::generate();
     Tavik<unsigned char> frame = state.board_image;
-    const std::unique_ptr<TavikDisplay> display = open_game_window(frame);
+    if (scale == 0) {
+        scale = fitting_scale(TavikDisplay::screen_height(), frame.height, TavikDisplay::suggested_scale());
+    }
+    const std::unique_ptr<TavikDisplay> display = open_game_window(frame, scale);
     return run_frame_loop(*display, state, frame, real_time_pacer(*display));
 }
 

@@ -52,11 +52,14 @@ void run_pause_screen(TavikDisplay& display, GameState& state, Tavik<unsigned ch
 int run_frame_loop(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame,
                    const FramePacer& pace);
 
-// Opens the game's window on `frame` and centres it on the screen.
-std::unique_ptr<TavikDisplay> open_game_window(const Tavik<unsigned char>& frame);
+// Opens the game's window on `frame`, each pixel shown as a scale x scale
+// block, and centres it on the screen.
+std::unique_ptr<TavikDisplay> open_game_window(const Tavik<unsigned char>& frame, uint32_t scale = 1);
 
 // Start-up and loop of the program: generates the pictures, opens the
-// window and runs the loop with real-time pacing.
-int run_game();
+// window and runs the loop with real-time pacing. The window's scale is
+// `scale` when it is not 0, else the one that suits the screen
+// (fitting_scale, game/window_scale.h).
+int run_game(uint32_t scale = 0);
 
 }  // namespace tavik_kolvex

@@ -34,6 +34,10 @@ bool enumerate_mode(uint32_t index, DisplayMode& mode) {
                                         : x11::enumerate_mode(index, mode);
 }
 
+uint32_t suggested_scale() {
+    return backend == Backend::headless ? headless::headless_suggested_scale() : x11::suggested_scale();
+}
+
 void change_mode(const DisplayMode& mode) {
     if (backend == Backend::headless) headless::headless_change_mode(mode);
     // X11 offers only its current mode, and switching to it changes nothing.

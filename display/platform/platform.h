@@ -171,4 +171,8 @@ bool enumerate_mode(uint32_t index, DisplayMode& mode);
 // Switches to `mode` for this program.
 void change_mode(const DisplayMode& mode);
 
+// The whole scale the screen suggests for its pixel density, 1 when it
+// cannot tell (display/platform/screen_scale_p.h turns densities into scales).
+uint32_t suggested_scale();
+
 }  // namespace tavik_library::platform

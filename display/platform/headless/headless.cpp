@@ -32,6 +32,7 @@ void select(uint32_t screen_width, uint32_t screen_height) {
     s.mode_changes = 0;
     s.pointer_x = 0;
     s.pointer_y = 0;
+    s.suggested_scale = 1;
 }
 
 FrameExtents headless_frame_extents() { return framed_extents; }

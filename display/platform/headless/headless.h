@@ -48,6 +48,9 @@ int32_t pointer_x();
 int32_t pointer_y();
 // Windows created and not yet destroyed.
 uint32_t window_count();
+// The scale the screen suggests (select() makes it 1); any value is kept,
+// and the display keeps what it reports between 1 and 8.
+void set_suggested_scale(uint32_t scale);
 
 enum Button : uint32_t { left = 1, right = 2, middle = 4 };
 

@@ -15,6 +15,7 @@ struct Screen {
     uint32_t mode_changes = 0;
     int32_t pointer_x = 0;
     int32_t pointer_y = 0;
+    uint32_t suggested_scale = 1;
     std::vector<HeadlessWindow*> windows;  // bottom to top
 };
 
@@ -24,5 +25,6 @@ FrameExtents headless_frame_extents();
 bool headless_current_mode(DisplayMode& mode);
 bool headless_enumerate_mode(uint32_t index, DisplayMode& mode);
 void headless_change_mode(const DisplayMode& mode);
+uint32_t headless_suggested_scale();
 
 }  // namespace tavik_library::platform::headless

@@ -36,6 +36,10 @@ bool enumerate_mode(uint32_t index, DisplayMode& mode) {
                                : win32::enumerate_mode(index, mode);
 }
 
+uint32_t suggested_scale() {
+    return headless_selected() ? headless::headless_suggested_scale() : win32::suggested_scale();
+}
+
 void change_mode(const DisplayMode& mode) {
     if (headless_selected())
         headless::headless_change_mode(mode);

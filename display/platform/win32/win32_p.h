@@ -14,5 +14,8 @@ FrameExtents frame_extents();
 bool current_mode(DisplayMode& mode);
 bool enumerate_mode(uint32_t index, DisplayMode& mode);
 void change_mode(const DisplayMode& mode);
+// From the system's DPI, which Windows reports as 96 to a program that has
+// not declared itself DPI-aware.
+uint32_t suggested_scale();
 
 }  // namespace tavik_library::platform::win32

@@ -35,6 +35,7 @@
 #include "display/platform/x11/keymap_p.h"
 #include "display/platform/x11/x11.h"
 #include "display/platform/x11/x11_p.h"
+#include "display/platform/x11/x11_screen_scale_p.h"
 
 // The XKB header names a field `explicit`, which C++ reserves.
 #define explicit explicit_
@@ -647,6 +648,15 @@ bool current_mode(DisplayMode& mode) {
 }
 
 bool enumerate_mode(uint32_t index, DisplayMode& mode) { return index == 0 && x11::current_mode(mode); }
+
+uint32_t suggested_scale() {
+    xcb_screen_t* screen = nullptr;
+    xcb_connection_t* c = connect(&screen);
+    if (!c) return 1;
+    const uint32_t scale = screen_scale(c, screen);
+    xcb_disconnect(c);
+    return scale;
+}
 
 uint32_t window_id(const TavikDisplay& display) {
     auto* w = dynamic_cast<X11Window*>(display.window.get());
