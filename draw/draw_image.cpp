@@ -82,17 +82,18 @@ namespace {
 
 // The weights as integers over 2^shift, split into a high and a low part,
 // when they have that form with at most 30 bits each.
-bool fixed_point_weights(const BlendWeights& weights, ByteRowBlender::FixedPoint& fixed) {
+bool fixed_point_weights(const OpacityWeights& weights, ByteRowBlender::FixedPoint& fixed) {
     constexpr int part_bits = 15;
     // A weight of 2^15 or more has no such form (and its scaled value might
     // not even fit the 64-bit integer it is tested in).
     constexpr float limit = 1 << part_bits;
-    if (!(weights.sprite >= 0 && weights.target >= 0 && weights.sprite < limit && weights.target < limit)) {
+    if (!(weights.value_weight >= 0 && weights.old_weight >= 0 && weights.value_weight < limit &&
+          weights.old_weight < limit)) {
         return false;
     }
     for (int shift = 0; shift <= 2 * part_bits; ++shift) {
-        const double sprite = std::ldexp(double{weights.sprite}, shift);
-        const double target = std::ldexp(double{weights.target}, shift);
+        const double sprite = std::ldexp(double{weights.value_weight}, shift);
+        const double target = std::ldexp(double{weights.old_weight}, shift);
         if (sprite != std::floor(sprite) || target != std::floor(target)) continue;
         const int low_bits = std::min(shift, part_bits);
         const int64_t s = int64_t(sprite), t = int64_t(target), low_mask = (int64_t{1} << low_bits) - 1;
@@ -117,7 +118,7 @@ TAVIK_VECTOR_CLONES void blend_bytes_fixed_point(
     }
 }
 
-// Within the range of fits_in_int32() the plain conversion equals
+// Within the range of blends_fit_in_int32() the plain conversion equals
 // low_8_bits and lets the loop run on vectors; wider vectors where the
 // processor has them.
 TAVIK_VECTOR_CLONES void blend_bytes_in_int32(
@@ -130,10 +131,10 @@ TAVIK_VECTOR_CLONES void blend_bytes_in_int32(
 
 }  // namespace
 
-ByteRowBlender::ByteRowBlender(const BlendWeights& weights) : weights_(weights) {
+ByteRowBlender::ByteRowBlender(const OpacityWeights& weights) : weights_(weights) {
     if (fixed_point_weights(weights, fixed_)) {
         form_ = Form::fixed_point;
-    } else if (weights.fits_in_int32()) {
+    } else if (weights.blends_fit_in_int32(255)) {
         form_ = Form::double_in_int32;
     } else {
         form_ = Form::double_any;
@@ -145,7 +146,7 @@ void ByteRowBlender::blend(uint8_t* target, const uint8_t* sprite, size_t n) con
         case Form::fixed_point:
             return blend_bytes_fixed_point(target, sprite, n, fixed_);
         case Form::double_in_int32:
-            return blend_bytes_in_int32(target, sprite, n, weights_.sprite, weights_.target);
+            return blend_bytes_in_int32(target, sprite, n, weights_.value_weight, weights_.old_weight);
         case Form::double_any:
             for (size_t i = 0; i < n; ++i) target[i] = weights_.blend(sprite[i], target[i]);
             return;
@@ -175,7 +176,7 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<unsigned char
                  });
         return *this;
     }
-    const detail::ByteRowBlender blender{detail::BlendWeights(opacity)};
+    const detail::ByteRowBlender blender{detail::OpacityWeights(opacity)};
     walk_box(*this, sprite, box,
              [&](unsigned char* target_row, const unsigned char* sprite_row, uint32_t length) {
                  blender.blend(target_row, sprite_row, length);
@@ -199,7 +200,7 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<float>& sprit
         });
         return *this;
     }
-    const detail::BlendWeights weights(opacity);
+    const detail::OpacityWeights weights(opacity);
     walk_box(*this, sprite, box, [&](unsigned char* target_row, const float* sprite_row, uint32_t length) {
         for (uint32_t i = 0; i < length; ++i) target_row[i] = weights.blend(sprite_row[i], target_row[i]);
     });
@@ -239,7 +240,7 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<unsigned char
              [&](unsigned char* target_row, const unsigned char* sprite_row, uint32_t length) {
                  const unsigned char* mask_row = mask.data + uint32_t(sprite_row - sprite.data) % mask_volume;
                  for (uint32_t i = 0; i < length; ++i) {
-                     const detail::BlendWeights weights(static_cast<float>(mask_row[i]) * opacity);
+                     const detail::OpacityWeights weights(static_cast<float>(mask_row[i]) * opacity);
                      target_row[i] = weights.blend(sprite_row[i], target_row[i]);
                  }
              });

@@ -1,35 +1,23 @@
-// The opacity rule of the shape and texture members: a drawn value v lands on
-// an old element t with the weights |opacity| and 1 - max(opacity, 0), both in
-// single precision, summed in double precision, truncated, low 8 bits kept.
-// Private to the library.
+// Shapes blend one colour value into runs of elements with the opacity rule
+// of draw/opacity_p.h. Private to the library.
 #pragma once
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 
-#include "image/pixel_math_p.h"
+#include "draw/opacity_p.h"
 
 namespace tavik_library::detail {
 
-struct ShapeOpacity {
-    float value_weight;
-    float target_weight;
-
-    explicit ShapeOpacity(float opacity)
-        : value_weight(std::fabs(opacity)), target_weight(1.0f - std::max(opacity, 0.0f)) {}
-
-    uint8_t blend(double value, double old) const {
-        return low_8_bits(double{value_weight} * value + double{target_weight} * old);
-    }
+struct ShapeOpacity : OpacityWeights {
+    using OpacityWeights::OpacityWeights;
 
     // Blends one value into n consecutive elements. With weights that keep
     // every sum within the 32-bit range (any opacity of moderate size) the
     // truncation is a plain conversion, and the loop runs on vectors.
     void blend_run(uint8_t* elements, uint64_t n, uint8_t value) const {
         const double weighted_value = double{value_weight} * value;
-        const double weight = target_weight;
-        if (std::fabs(weighted_value) + std::fabs(weight) * 255 < 2147483647.0) {
+        const double weight = old_weight;
+        if (blends_fit_in_int32(value)) {
             for (uint64_t i = 0; i < n; ++i) {
                 elements[i] = static_cast<uint8_t>(static_cast<int32_t>(weighted_value + weight * elements[i]));
             }

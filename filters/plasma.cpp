@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "draw/opacity_p.h"
 #include "filters/random.h"
 #include "image/image.h"
 #include "image/pixel_math_p.h"
@@ -37,8 +38,7 @@ constexpr double least_chance = 1e-6;
 class Plasma {
 public:
     Plasma(Tavik<unsigned char>& image, float opacity, double scale, double offset)
-        : image_(image), opacity_(opacity), value_weight_(std::fabs(opacity)),
-          old_weight_(1.0f - std::max(opacity, 0.0f)), scale_(scale), offset_(offset),
+        : image_(image), opacity_(opacity), weights_(opacity), scale_(scale), offset_(offset),
           channel_stride_(size_t{image.width} * image.height * image.depth) {}
 
     void draw(int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
@@ -62,9 +62,9 @@ public:
                 blend_midpoint(at(xa, yc), at(xa, yb), at(xa, ya));
                 blend_midpoint(at(xb, yc), at(xb, yb), at(xb, ya));
                 const double sum = double(at(xa, yb) + at(xa, ya) + at(xb, ya) + at(xb, yb));
-                const double old = double{old_weight_} * at(xc, yc);
+                const double old = double{weights_.old_weight} * at(xc, yc);
                 at(xc, yc) = displaced_centre(
-                    [&](double g) { return float(double{value_weight_} * 0.25 * (sum + g * size) + old); });
+                    [&](double g) { return float(double{weights_.value_weight} * 0.25 * (sum + g * size) + old); });
             }
         }
         if (xc != xa || yc != ya) {
@@ -77,7 +77,7 @@ public:
 
 private:
     void blend_midpoint(unsigned char& target, unsigned char a, unsigned char b) const {
-        target = detail::low_8_bits(double{value_weight_} * ((a + b) * 0.5) + double{old_weight_} * target);
+        target = weights_.blend((a + b) * 0.5, target);
     }
 
     // The chance that one Gaussian draw brings the value into 0..255. The
@@ -112,8 +112,7 @@ private:
 
     Tavik<unsigned char>& image_;
     const float opacity_;
-    const float value_weight_;
-    const float old_weight_;
+    const detail::OpacityWeights weights_;
     const double scale_;
     const double offset_;
     const size_t channel_stride_;

@@ -8,15 +8,14 @@
 #include <utility>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 #include "image/image.h"
 #include "image/pixel_math_p.h"
+#include "image/resize_linear_p.h"
 #include "image/vector_clones_p.h"
 
 namespace tavik_library {
+
+namespace detail {
 
 namespace {
 
@@ -28,191 +27,56 @@ float linear_scale(uint32_t source_extent, uint32_t target_extent, int border) {
     return float(double(source_extent) / double(target_extent));
 }
 
-// Linear sampling along one axis: for target index i the source index k and
-// the fraction t of position i, the positions accumulated in single
-// precision.
-//
-// Where t is a multiple of 2^-23 (every position of 1 or more, whose float
-// spacing is at least that), (1 - t) a + t b is exact in double and its
-// truncation is a + (((b - a) W) >> 23) with W = t 2^23, in 32-bit integers.
-// `weight` holds W there and -1 where the double formula has to run.
-struct LinearAxis {
-    static constexpr int fraction_bits = 23;
-    uint32_t source_extent;
-    std::vector<uint32_t> index;
-    std::vector<float> fraction;
-    std::vector<int32_t> weight;
+}  // namespace
 
-    LinearAxis(uint32_t source, uint32_t target, int border)
-        : source_extent(source), index(target, 0), fraction(target, 0.0f), weight(target, 0) {
-        if (source == 1) return;  // every sample repeats the single one
-        const float scale = linear_scale(source, target, border);
-        float p = 0;
-        for (uint32_t i = 0; i < target; ++i, p = p + scale) {
-            // Accumulated rounding can carry a position past the last sample;
-            // index `source` then stands for "beyond the end".
-            if (!(p < float(source))) {
-                index[i] = source;
-                continue;
-            }
-            const uint32_t k = uint32_t(p);
-            const float t = p - float(k);
-            index[i] = k;
-            fraction[i] = t;
-            const double scaled = std::ldexp(double(t), fraction_bits);
-            weight[i] = scaled == std::floor(scaled) ? int32_t(scaled) : -1;
+LinearAxis::LinearAxis(uint32_t source, uint32_t target, int border)
+    : source_extent(source), index(target, 0), fraction(target, 0.0f), weight(target, 0) {
+    if (source == 1) return;  // every sample repeats the single one
+    const float scale = linear_scale(source, target, border);
+    float p = 0;
+    for (uint32_t i = 0; i < target; ++i, p = p + scale) {
+        // Accumulated rounding can carry a position past the last sample;
+        // index `source` then stands for "beyond the end".
+        if (!(p < float(source))) {
+            index[i] = source;
+            continue;
         }
+        const uint32_t k = uint32_t(p);
+        const float t = p - float(k);
+        index[i] = k;
+        fraction[i] = t;
+        const double scaled = std::ldexp(double(t), fraction_bits);
+        weight[i] = scaled == std::floor(scaled) ? int32_t(scaled) : -1;
     }
+}
 
-    // The interpolated value of samples a and b at target index i.
-    unsigned char value(uint32_t i, int a, int b) const {
-        if (weight[i] >= 0) return static_cast<unsigned char>(a + (((b - a) * weight[i]) >> fraction_bits));
-        const double t = fraction[i];
-        return detail::low_8_bits((1.0 - t) * a + t * b);
+// The exact integer form of the linear blend, element by element.
+TAVIK_VECTOR_CLONES void interpolate_in_int32(
+    unsigned char* __restrict out, const unsigned char* __restrict a, const unsigned char* __restrict b, size_t n,
+    int32_t weight) {
+    for (size_t j = 0; j < n; ++j) {
+        out[j] = static_cast<unsigned char>(a[j] + (((b[j] - a[j]) * weight) >> LinearAxis::fraction_bits));
     }
-};
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::LinearAxis;
+using detail::PairGroup;
+using detail::SourceRow;
+using detail::avx2_supported;
+using detail::interpolate_in_int32;
+using detail::interpolate_in_pairs;
+using detail::linear_row_in_groups;
+using detail::linear_row_plain;
+using detail::pair_groups;
 
 template <typename T>
 void gather_row(T* __restrict target, const T* __restrict row, const uint32_t* __restrict xs, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) target[i] = row[xs[i]];
 }
-
-// Four consecutive targets along x whose samples lie within 16 bytes of
-// the row from `base` on and whose weights W are exact: one byte shuffle
-// gathers their sample pairs (a, b) as 16-bit values, and two 16-bit
-// multiply-adds give a (2^23 - W) + b W split at bit 9, so that every
-// factor fits in 16 bits. The value is then
-// floor((a (2^23 - W) + b W) / 2^23) = a + (((b - a) W) >> 23), as in
-// LinearAxis::value(). One group fills a cache line.
-struct alignas(64) PairGroup {
-    static constexpr int split_bits = 9;
-    uint8_t shuffle[16] = {};
-    int16_t high[8] = {};  // (2^23 - W) >> 9 and W >> 9 per target
-    int16_t low[8] = {};   // their low 9 bits
-    uint32_t base = 0;
-    bool usable = false;
-};
-
-std::vector<PairGroup> pair_groups(const LinearAxis& steps) {
-    std::vector<PairGroup> groups(steps.index.size() / 4);
-    for (size_t g = 0; g < groups.size(); ++g) {
-        PairGroup& group = groups[g];
-        group.base = steps.index[4 * g];
-        group.usable = true;
-        for (uint32_t j = 0; j < 4; ++j) {
-            const size_t i = 4 * g + j;
-            const uint32_t offset = steps.index[i] - group.base;
-            const int32_t w = steps.weight[i];
-            if (w < 0 || offset + 1 > 15) {
-                group.usable = false;
-                break;
-            }
-            const int32_t v = (int32_t{1} << LinearAxis::fraction_bits) - w;
-            group.shuffle[4 * j] = uint8_t(offset);
-            group.shuffle[4 * j + 1] = 0x80;  // zero: the high byte of a
-            group.shuffle[4 * j + 2] = uint8_t(offset + 1);
-            group.shuffle[4 * j + 3] = 0x80;
-            group.high[2 * j] = int16_t(v >> PairGroup::split_bits);
-            group.high[2 * j + 1] = int16_t(w >> PairGroup::split_bits);
-            group.low[2 * j] = int16_t(v & ((1 << PairGroup::split_bits) - 1));
-            group.low[2 * j + 1] = int16_t(w & ((1 << PairGroup::split_bits) - 1));
-        }
-    }
-    return groups;
-}
-
-// One source row with the two samples beyond its end: the edge repeated, or
-// 0. The last 16 samples and those two are also kept in `tail`, with room
-// for a 16-byte read from any of them, so that no read passes the row.
-struct SourceRow {
-    const unsigned char* samples;
-    uint32_t extent;
-    unsigned char beyond;
-    uint32_t tail_start;
-    unsigned char tail[34];
-
-    SourceRow(const unsigned char* row, uint32_t s, bool repeat_edge)
-        : samples(row), extent(s), beyond(repeat_edge ? row[s - 1] : 0), tail_start(s > 16 ? s - 16 : 0), tail{} {
-        std::memcpy(tail, row + tail_start, s - tail_start);
-        tail[s - tail_start] = tail[s - tail_start + 1] = beyond;
-    }
-    unsigned char operator[](uint32_t k) const { return k < extent ? samples[k] : beyond; }
-    // 16 readable samples from index k on.
-    const unsigned char* from(uint32_t k) const { return k < tail_start ? samples + k : tail + (k - tail_start); }
-};
-
-void linear_row_plain(unsigned char* out, const SourceRow& row, const LinearAxis& steps, uint32_t first,
-                      uint32_t end) {
-    for (uint32_t i = first; i < end; ++i) {
-        const uint32_t k = steps.index[i];
-        out[i] = steps.value(i, row[k], row[k + 1]);
-    }
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// Four values of a group as 32-bit integers, from its 16 pairs of bytes.
-__attribute__((target("avx2"))) inline __m128i group_values(const unsigned char* samples, const PairGroup& group) {
-    auto load = [](const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); };
-    const __m128i pairs = _mm_shuffle_epi8(load(samples), load(group.shuffle));
-    const __m128i high = _mm_madd_epi16(pairs, load(group.high));
-    const __m128i low = _mm_madd_epi16(pairs, load(group.low));
-    return _mm_srai_epi32(_mm_add_epi32(high, _mm_srai_epi32(low, PairGroup::split_bits)),
-                          LinearAxis::fraction_bits - PairGroup::split_bits);
-}
-
-// One group into out[4g .. 4g + 3]; element by element when it is not usable.
-__attribute__((target("avx2"))) inline void linear_group(unsigned char* out, const SourceRow& row,
-                                                         const PairGroup& group, const LinearAxis& steps,
-                                                         uint32_t g) {
-    if (!group.usable) return linear_row_plain(out, row, steps, 4 * g, 4 * g + 4);
-    const __m128i words = _mm_packs_epi32(group_values(row.from(group.base), group), _mm_setzero_si128());
-    const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-    std::memcpy(out + 4 * g, &four, 4);
-}
-
-// Two 16-byte blocks as the halves of one register.
-__attribute__((target("avx2"))) inline __m256i load_two(const void* high_half, const void* low_half) {
-    return _mm256_loadu2_m128i(static_cast<const __m128i*>(high_half), static_cast<const __m128i*>(low_half));
-}
-
-// One row through the groups, two at a time in the two halves of a 256-bit
-// register.
-__attribute__((target("avx2"))) void linear_row_in_groups(unsigned char* out, const SourceRow& row,
-                                                          const std::vector<PairGroup>& groups,
-                                                          const LinearAxis& steps) {
-    const uint32_t count = uint32_t(groups.size());
-    uint32_t g = 0;
-    for (; g + 2 <= count; g += 2) {
-        const PairGroup& first = groups[g];
-        const PairGroup& second = groups[g + 1];
-        if (!first.usable || !second.usable) {
-            linear_group(out, row, first, steps, g);
-            linear_group(out, row, second, steps, g + 1);
-            continue;
-        }
-        const __m256i pairs = _mm256_shuffle_epi8(load_two(row.from(second.base), row.from(first.base)),
-                                                  load_two(second.shuffle, first.shuffle));
-        const __m256i high = _mm256_madd_epi16(pairs, load_two(second.high, first.high));
-        const __m256i low = _mm256_madd_epi16(pairs, load_two(second.low, first.low));
-        const __m256i values = _mm256_srai_epi32(_mm256_add_epi32(high, _mm256_srai_epi32(low, PairGroup::split_bits)),
-                                                 LinearAxis::fraction_bits - PairGroup::split_bits);
-        const __m256i words = _mm256_packs_epi32(values, values);
-        const __m256i bytes = _mm256_packus_epi16(words, words);
-        // Four bytes at the bottom of each half: join them into eight.
-        const __m128i eight = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * g), eight);
-    }
-    if (g < count) linear_group(out, row, groups[g], steps, g);
-}
-
-bool groups_supported() {
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
-#else
-void linear_row_in_groups(unsigned char*, const SourceRow&, const std::vector<PairGroup>&, const LinearAxis&) {}
-bool groups_supported() { return false; }
-#endif
 
 // Linear pass along x: every row of `source` into the wider or narrower
 // rows of `target`.
@@ -220,7 +84,7 @@ void linear_rows(const Tavik<unsigned char>& source, Tavik<unsigned char>& targe
                  bool repeat_edge) {
     const uint32_t s = source.width, n = target.width;
     const uint32_t rows = source.height * source.depth * source.channels;
-    const bool in_groups = groups_supported();
+    const bool in_groups = avx2_supported();
     const std::vector<PairGroup> groups = in_groups ? pair_groups(steps) : std::vector<PairGroup>();
     const uint32_t grouped = uint32_t(groups.size()) * 4;
     for (uint32_t r = 0; r < rows; ++r) {
@@ -231,66 +95,6 @@ void linear_rows(const Tavik<unsigned char>& source, Tavik<unsigned char>& targe
     }
 }
 
-// out = the interpolation between blocks a and b at fraction index i.
-TAVIK_VECTOR_CLONES void interpolate_in_int32(
-    unsigned char* __restrict out, const unsigned char* __restrict a, const unsigned char* __restrict b, size_t n,
-    int32_t weight) {
-    for (size_t j = 0; j < n; ++j) {
-        out[j] = static_cast<unsigned char>(a[j] + (((b[j] - a[j]) * weight) >> LinearAxis::fraction_bits));
-    }
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// Two 16-bit factors in every 32-bit element.
-__attribute__((target("avx2"))) inline __m256i broadcast_pair(int32_t first, int32_t second) {
-    return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(first)) | (uint32_t(uint16_t(second)) << 16)));
-}
-
-// The blend of eight (a, b) pairs, as in group_values().
-__attribute__((target("avx2"))) inline __m256i blend_pairs(__m256i pairs, __m256i high, __m256i low) {
-    const __m256i sum_high = _mm256_madd_epi16(pairs, high), sum_low = _mm256_madd_epi16(pairs, low);
-    return _mm256_srai_epi32(_mm256_add_epi32(sum_high, _mm256_srai_epi32(sum_low, PairGroup::split_bits)),
-                             LinearAxis::fraction_bits - PairGroup::split_bits);
-}
-
-// The same, 32 elements at a time: a and b interleaved into 16-bit pairs and
-// blended by two multiply-adds.
-__attribute__((target("avx2"))) void interpolate_in_pairs(unsigned char* out, const unsigned char* a,
-                                                          const unsigned char* b, size_t n, int32_t weight) {
-    const int32_t complement = (int32_t{1} << LinearAxis::fraction_bits) - weight;
-    constexpr int32_t low_mask = (1 << PairGroup::split_bits) - 1;
-    const __m256i high = broadcast_pair(complement >> PairGroup::split_bits, weight >> PairGroup::split_bits);
-    const __m256i low = broadcast_pair(complement & low_mask, weight & low_mask);
-    const __m256i zero = _mm256_setzero_si256();
-    size_t j = 0;
-    for (; j + 32 <= n; j += 32) {
-        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + j));
-        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + j));
-        // Unpacking and packing both work within each 128-bit half, so the
-        // order of the elements comes out unchanged.
-        const __m256i ab_low = _mm256_unpacklo_epi8(va, vb), ab_high = _mm256_unpackhi_epi8(va, vb);
-        const __m256i words_low = _mm256_packs_epi32(blend_pairs(_mm256_unpacklo_epi8(ab_low, zero), high, low),
-                                                     blend_pairs(_mm256_unpackhi_epi8(ab_low, zero), high, low));
-        const __m256i words_high =
-            _mm256_packs_epi32(blend_pairs(_mm256_unpacklo_epi8(ab_high, zero), high, low),
-                               blend_pairs(_mm256_unpackhi_epi8(ab_high, zero), high, low));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_packus_epi16(words_low, words_high));
-    }
-    interpolate_in_int32(out + j, a + j, b + j, n - j, weight);
-}
-
-bool pairs_supported() {
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
-#else
-void interpolate_in_pairs(unsigned char* out, const unsigned char* a, const unsigned char* b, size_t n,
-                          int32_t weight) {
-    interpolate_in_int32(out, a, b, n, weight);
-}
-bool pairs_supported() { return false; }
-#endif
-
 void interpolate_block(unsigned char* out, const unsigned char* a, const unsigned char* b, size_t n,
                        const LinearAxis& steps, uint32_t i) {
     // Equal blocks blend to themselves wherever the integer form is exact;
@@ -298,7 +102,7 @@ void interpolate_block(unsigned char* out, const unsigned char* a, const unsigne
     if (steps.weight[i] == 0 || (a == b && steps.weight[i] > 0)) {
         std::memcpy(out, a, n);
     } else if (steps.weight[i] > 0) {
-        if (pairs_supported()) {
+        if (avx2_supported()) {
             interpolate_in_pairs(out, a, b, n, steps.weight[i]);
         } else {
             interpolate_in_int32(out, a, b, n, steps.weight[i]);
@@ -469,7 +273,7 @@ float cubic_weight(float t) {
 // Positions along one axis for the cubic mode: 0, then advancing by the
 // scale in single precision.
 std::vector<float> cubic_positions(uint32_t source_extent, uint32_t target_extent, int border) {
-    const float scale = linear_scale(source_extent, target_extent, border);
+    const float scale = detail::linear_scale(source_extent, target_extent, border);
     std::vector<float> positions(target_extent);
     float p = 0;
     for (uint32_t i = 0; i < target_extent; ++i, p = p + scale) positions[i] = p;

@@ -5,7 +5,9 @@
 #      cleanly under a user's strict warnings;
 #   2. a program built against that prefix through find_package, and again
 #      through pkg-config with a plain compiler command line;
-#   3. the Debian packages built with CPack, checked, unpacked into a
+#   3. the README's getting-started project, taken from the README as it is,
+#      built against that prefix;
+#   4. the Debian packages built with CPack, checked, unpacked into a
 #      temporary root, and the program built against that root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,6 +60,28 @@ echo "-- a program through find_package(Tavik 0.2)"
 consumer_by_find_package "$prefix" "$work/find_package"
 echo "-- a program through pkg-config"
 consumer_by_pkg_config "$prefix/lib/pkgconfig" "$work/pkg_config_consumer"
+
+echo "-- the README's getting-started project"
+# Each fenced block of the section whose first line is a comment naming a
+# file ("# CMakeLists.txt", "// first.cpp") becomes that file.
+readme_project=$work/readme
+mkdir -p "$readme_project"
+awk -v folder="$readme_project" '
+    /^## / { inside = ($0 == "## Getting started") }
+    !inside { next }
+    /^```/ {
+        if (block) { if (file) close(file); block = 0; file = "" } else { block = 1; first = 1 }
+        next
+    }
+    block && first { first = 0; if ($0 ~ /^(#|\/\/) [A-Za-z0-9_.]+$/) file = folder "/" $2 }
+    block && file { print > file }
+' README.md
+for file in CMakeLists.txt first.cpp; do
+    [ -s "$readme_project/$file" ] || { echo "tavik: the README's getting-started section lacks $file" >&2; exit 1; }
+done
+cmake -S "$readme_project" -B "$readme_project/build" -G Ninja "-DCMAKE_PREFIX_PATH=$prefix" \
+    "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror" >/dev/null
+cmake --build "$readme_project/build" >/dev/null
 
 echo "-- Debian packages"
 if ! (cd "$build" && cpack -G DEB -B "$work/debs" >"$work/cpack.log" 2>&1); then

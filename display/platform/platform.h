@@ -125,8 +125,9 @@ public:
     // Window thread: drops the pending events of the kind of `event` that
     // follow it with no other event between, unseen; `event` then holds the
     // values of the newest one dropped (unchanged if none was). Events past
-    // another kind stay, so a press, release, press keeps its order.
-    virtual void drop_pending(Event& event) = 0;
+    // another kind stay, so a press, release, press keeps its order. A
+    // backend on an EventQueue has done this in next_event() already.
+    virtual void drop_pending(Event&) {}
     // Any thread: makes next_event() return false from now on.
     virtual void quit() = 0;
 

@@ -13,17 +13,12 @@
 #include "support/expect_message.h"
 
 using namespace tavik_library;
+using tavik_test::row_of;
 using tavik_test::values_of;
 using Image = Tavik<unsigned char>;
 using Values = std::vector<unsigned char>;
 
 namespace {
-
-Image row(Values values) {
-    Image image(uint32_t(values.size()), 1, 1, 1);
-    std::copy(values.begin(), values.end(), image.data);
-    return image;
-}
 
 // Deterministic, uneven contents.
 template <typename T>
@@ -131,7 +126,7 @@ TEST(DrawImage, ClipsARowAgainstBothEnds) {
     };
     for (const Case& c : cases) {
         Image target(10, 1, 1, 1, 0);
-        target.draw_image(row({1, 2, 3, 4}), c.x0, 0);
+        target.draw_image(row_of({1, 2, 3, 4}), c.x0, 0);
         EXPECT_EQ(values_of(target), c.expected) << "x0 " << c.x0;
     }
 }
@@ -244,11 +239,11 @@ TEST(DrawImage, MaskWeightsEveryChannelByItsFirstChannel) {
 }
 
 TEST(DrawImage, DrawingIntoItselfReadsTheValuesFromBeforeTheCall) {
-    Image image = row({1, 2, 3, 4});
+    Image image = row_of({1, 2, 3, 4});
     EXPECT_EQ(values_of(image.draw_image(image, 1, 0)), Values({1, 1, 2, 3}));
-    Image masked = row({1, 2, 3, 4});
+    Image masked = row_of({1, 2, 3, 4});
     EXPECT_EQ(values_of(masked.draw_image(masked, Image(4, 1, 1, 1, 1), 1, 0)), Values({1, 1, 2, 3}));
-    Image blended = row({10, 20, 30, 40});
+    Image blended = row_of({10, 20, 30, 40});
     EXPECT_EQ(values_of(blended.draw_image(blended, -1, 0, 0, 0, 0.5f)), Values({15, 25, 35, 40}));
 }
 

@@ -10,20 +10,11 @@
 #include "support/expect_message.h"
 
 using namespace tavik_library;
+using tavik_test::row_of;
 using tavik_test::values_of;
 using tavik_test::random_image;
 using Image = Tavik<unsigned char>;
 using Values = std::vector<unsigned char>;
-
-namespace {
-
-Image line(const Values& values) {
-    Image image(uint32_t(values.size()), 1, 1, 1);
-    std::copy(values.begin(), values.end(), image.data);
-    return image;
-}
-
-}  // namespace
 
 TEST(Deriche, ExactLines) {
     struct Case {
@@ -48,14 +39,14 @@ TEST(Deriche, ExactLines) {
         {{7, 250, 3, 0, 255}, 1.0e-40f, {7, 250, 3, 0, 255}},
     };
     for (const Case& c : cases) {
-        Image image = line(c.input);
+        Image image = row_of(c.input);
         image.deriche(c.sigma, 'x');
         EXPECT_EQ(values_of(image), c.expected) << "sigma " << c.sigma << ", " << c.input.size() << " elements";
     }
 }
 
 TEST(Deriche, AxisLetters) {
-    const Image impulse = line({0, 0, 0, 0, 255, 0, 0, 0, 0, 0});
+    const Image impulse = row_of({0, 0, 0, 0, 255, 0, 0, 0, 0, 0});
     Image upper = impulse;
     upper.deriche(1.0f, 'X');
     EXPECT_EQ(values_of(upper), (Values{0, 4, 15, 52, 106, 52, 15, 4, 0, 0}));
@@ -65,7 +56,7 @@ TEST(Deriche, AxisLetters) {
         image.deriche(1.0f, axis);
         EXPECT_EQ(values_of(image), values_of(impulse)) << axis;
     }
-    Image single = line({5});
+    Image single = row_of({5});
     single.deriche(2.0f, 'x');
     EXPECT_EQ(values_of(single), Values{5});
 }
@@ -85,7 +76,7 @@ TEST(Deriche, EveryLineIsFilteredOnItsOwn) {
             if (position != 0) continue;
             Values alone;
             for (uint32_t i = 0; i < n; ++i) alone.push_back(volume.data[start + i * step]);
-            Image reference = line(alone);
+            Image reference = row_of(alone);
             reference.deriche(2.5f, 'x');
             for (uint32_t i = 0; i < n; ++i) mismatches += filtered.data[start + i * step] != reference.data[i];
         }
@@ -113,7 +104,7 @@ TEST(Deriche, BlurFiltersEachAxisWithAPositiveSigmaInTurn) {
 }
 
 TEST(Deriche, BadArgumentsLeaveTheImageUnchanged) {
-    Image image = line({1, 2, 3});
+    Image image = row_of({1, 2, 3});
     EXPECT_TAVIK_THROW(image.deriche(-1.0f, 'x'), TavikArgumentException,
                        "Tavik<unsigned char>::deriche() : Bad arguments (sigma=-1, order=0)");
     EXPECT_TAVIK_THROW(image.deriche(-0.5f, 'w'), TavikArgumentException,

@@ -11,18 +11,13 @@
 #include "support/expect_message.h"
 
 using namespace tavik_library;
+using tavik_test::image_of;
 using tavik_test::values_of;
 using tavik_test::random_image;
 using Image = Tavik<unsigned char>;
 using Values = std::vector<unsigned char>;
 
 namespace {
-
-Image image_of(uint32_t width, uint32_t height, const Values& values) {
-    Image image(width, height, 1, 1);
-    std::copy(values.begin(), values.end(), image.data);
-    return image;
-}
 
 // Erosion by the definition: every offset of the mask's reach, every
 // coordinate clamped.
@@ -74,22 +69,22 @@ TEST(Erosion, SquareOfThreeNearEdges) {
 }
 
 TEST(Erosion, SmallAndEvenMasks) {
-    const Image row = image_of(5, 1, {9, 4, 7, 1, 8});
+    const Image row = image_of(5, 1, 1, 1, {9, 4, 7, 1, 8});
     struct Case {
         const char* name;
         Image mask;
         Values expected;
     };
     const Case cases[] = {
-        {"1 x 1 of 1 copies", image_of(1, 1, {1}), {9, 4, 7, 1, 8}},
-        {"1 x 1 of 0 selects nothing", image_of(1, 1, {0}), {255, 255, 255, 255, 255}},
+        {"1 x 1 of 1 copies", image_of(1, 1, 1, 1, {1}), {9, 4, 7, 1, 8}},
+        {"1 x 1 of 0 selects nothing", image_of(1, 1, 1, 1, {0}), {255, 255, 255, 255, 255}},
         // Offsets -1 and 0: the left neighbour, the element itself at x = 0.
-        {"2 x 1 takes the left neighbour", image_of(2, 1, {1, 1}), {9, 4, 4, 1, 1}},
+        {"2 x 1 takes the left neighbour", image_of(2, 1, 1, 1, {1, 1}), {9, 4, 4, 1, 1}},
         // Offsets -2 .. +1; only -2 selected: two to the left, clamped.
-        {"4 x 1 reaches two back", image_of(4, 1, {1, 0, 0, 0}), {9, 9, 9, 4, 7}},
-        {"4 x 1 reaches one forward", image_of(4, 1, {0, 0, 0, 1}), {4, 7, 1, 8, 8}},
+        {"4 x 1 reaches two back", image_of(4, 1, 1, 1, {1, 0, 0, 0}), {9, 9, 9, 4, 7}},
+        {"4 x 1 reaches one forward", image_of(4, 1, 1, 1, {0, 0, 0, 1}), {4, 7, 1, 8, 8}},
         // A mask far wider than the image sees only the clamped ends.
-        {"mask wider than the image", image_of(13, 1, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), {8, 8, 8, 8, 8}},
+        {"mask wider than the image", image_of(13, 1, 1, 1, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), {8, 8, 8, 8, 8}},
     };
     for (const Case& c : cases) EXPECT_EQ(values_of(row.get_erosion(c.mask)), c.expected) << c.name;
 }

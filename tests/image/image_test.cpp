@@ -8,16 +8,14 @@
 
 #include "image/image.h"
 #include "support/expect_message.h"
+#include "support/image_values.h"
 
 using namespace tavik_library;
+using tavik_test::row_of;
+using tavik_test::values_of;
 using Image = Tavik<unsigned char>;
 
 namespace {
-
-template <typename T>
-std::vector<T> values_of(const Tavik<T>& image) {
-    return image.is_empty() ? std::vector<T>{} : std::vector<T>(image.data, image.data + image.size());
-}
 
 template <typename T>
 void expect_empty(const Tavik<T>& image) {
@@ -28,12 +26,6 @@ void expect_empty(const Tavik<T>& image) {
     EXPECT_EQ(image.data, nullptr);
     EXPECT_FALSE(image.shared);
     EXPECT_TRUE(image.is_empty());
-}
-
-Image row(std::vector<unsigned char> values) {
-    Image image(static_cast<uint32_t>(values.size()), 1, 1, 1);
-    std::copy(values.begin(), values.end(), image.data);
-    return image;
 }
 
 }  // namespace
@@ -88,7 +80,7 @@ TEST(ImageConstruction, RequestsThatDoNotFitIn32BitsAreRefusedAsAllocationFailur
 }
 
 TEST(ImageCopy, OwningCopyOwnsViewCopyIsAViewOwnedCopyAlwaysOwns) {
-    Image owner = row({1, 2, 3});
+    Image owner = row_of({1, 2, 3});
     Image copy(owner);
     EXPECT_FALSE(copy.shared);
     EXPECT_NE(copy.data, owner.data);
@@ -110,7 +102,7 @@ TEST(ImageCopy, OwningCopyOwnsViewCopyIsAViewOwnedCopyAlwaysOwns) {
 }
 
 TEST(ImageCopy, MoveTakesOverTheBufferOrTheViewAndEmptiesTheSource) {
-    Image owner = row({1, 2, 3});
+    Image owner = row_of({1, 2, 3});
     unsigned char* buffer = owner.data;
     Image moved(std::move(owner));
     EXPECT_EQ(moved.data, buffer);
@@ -187,7 +179,7 @@ TEST(ImageAssign, PointerFormAdoptsAViewOrCopies) {
 }
 
 TEST(ImageAssign, CopyAssignmentKeepsTheBufferForTheSameCountAndViewsStayViews) {
-    Image source = row({7, 8, 9, 10});
+    Image source = row_of({7, 8, 9, 10});
     Image target(2, 2, 1, 1, 0);
     unsigned char* buffer = target.data;
     target = source;
@@ -200,7 +192,7 @@ TEST(ImageAssign, CopyAssignmentKeepsTheBufferForTheSameCountAndViewsStayViews) 
     view = source;
     EXPECT_EQ(view.width, 2u) << "a view keeps its own dimensions";
     EXPECT_EQ(values_of(owner), (std::vector<unsigned char>{7, 8, 9, 10}));
-    EXPECT_THROW(view = row({1, 2}), TavikArgumentException);
+    EXPECT_THROW(view = row_of({1, 2}), TavikArgumentException);
 
     target = Image();
     expect_empty(target);
@@ -210,7 +202,7 @@ TEST(ImageAssign, CopyAssignmentKeepsTheBufferForTheSameCountAndViewsStayViews) 
 }
 
 TEST(ImageAssign, MoveAssignmentTakesOverOwnedBuffersAndCopiesIntoViews) {
-    Image source = row({1, 2, 3});
+    Image source = row_of({1, 2, 3});
     unsigned char* buffer = source.data;
     Image target;
     target = std::move(source);
@@ -232,14 +224,14 @@ TEST(ImageAssign, MoveAssignmentTakesOverOwnedBuffersAndCopiesIntoViews) {
 TEST(ImageAssign, AssigningAViewOfTheImageItselfReadsItBeforeTheBufferGoes) {
     // Keeping one channel of a colour image: the view points into the
     // buffer that the assignment replaces.
-    Image colour = row({1, 2, 3, 4, 5, 6});
+    Image colour = row_of({1, 2, 3, 4, 5, 6});
     colour.assign(2, 1, 1, 3);
     colour = colour.get_shared_channel(1);
     EXPECT_FALSE(colour.shared);
     EXPECT_EQ(colour.channels, 1u);
     EXPECT_EQ(values_of(colour), (std::vector<unsigned char>{3, 4}));
 
-    Image bytes = row({1, 2, 3, 4, 5, 6});
+    Image bytes = row_of({1, 2, 3, 4, 5, 6});
     const Image tail(bytes.data + 2, 4, 1, 1, 1);
     bytes = tail;
     EXPECT_EQ(values_of(bytes), (std::vector<unsigned char>{3, 4, 5, 6}));
@@ -250,8 +242,8 @@ TEST(ImageAssign, AssigningAViewOfTheImageItselfReadsItBeforeTheBufferGoes) {
 }
 
 TEST(ImageSwap, SameOwnershipExchangesMixedOwnershipCopiesIntoTheView) {
-    Image a = row({1, 2});
-    Image b = row({3, 4, 5});
+    Image a = row_of({1, 2});
+    Image b = row_of({3, 4, 5});
     unsigned char* a_buffer = a.data;
     a.swap(b);
     EXPECT_EQ(b.data, a_buffer);
@@ -259,14 +251,14 @@ TEST(ImageSwap, SameOwnershipExchangesMixedOwnershipCopiesIntoTheView) {
 
     Image owner(3, 1, 1, 1, 0);
     Image view(owner.data, 3, 1, 1, 1);
-    Image values = row({6, 7, 8});
+    Image values = row_of({6, 7, 8});
     view.swap(values);
     EXPECT_EQ(values_of(owner), (std::vector<unsigned char>{6, 7, 8}));
     EXPECT_EQ(values_of(values), (std::vector<unsigned char>{6, 7, 8}));
     values.data[0] = 1;
     values.swap(view);
     EXPECT_EQ(owner.data[0], 1) << "either order copies into the view";
-    Image too_short = row({1});
+    Image too_short = row_of({1});
     EXPECT_TAVIK_THROW(too_short.swap(view), TavikArgumentException,
                        "Tavik<unsigned char>::assign() : Cannot assign image (1,1,1,1) to shared instance image "
                        "(3,1,1,1," + pointer_text(owner.data) + ").");
@@ -307,7 +299,7 @@ TEST(ImageConversion, ValuesKeptRoundedOrWrapped) {
               std::vector<uint32_t>({1, 2, 1, 2}));
     EXPECT_FALSE(reshaped.shared);
 
-    Image bytes = row({0, 128, 255});
+    Image bytes = row_of({0, 128, 255});
     EXPECT_EQ(values_of(Tavik<int>(bytes)), (std::vector<int>{0, 128, 255}));
     EXPECT_EQ(values_of(Tavik<float>(bytes)), (std::vector<float>{0, 128, 255}));
 
@@ -321,14 +313,14 @@ TEST(ImageConversion, ValuesKeptRoundedOrWrapped) {
 }
 
 TEST(ImageArithmetic, SubtractionTruncatesWrapsAndPairsByLinearIndex) {
-    Image image = row({10, 200, 5});
+    Image image = row_of({10, 200, 5});
     Tavik<float> operand(1, 2, 1, 1);  // another shape: only linear indices count
     operand.data[0] = 20.5f;
     operand.data[1] = 0.25f;
     image -= operand;
     EXPECT_EQ(values_of(image), (std::vector<unsigned char>{246, 199, 5}));
 
-    Image big = row({0, 255, 100});
+    Image big = row_of({0, 255, 100});
     Tavik<float> extremes(3, 1, 1, 1);
     extremes.data[0] = -300.0f;  // difference 300 keeps its low 8 bits: 44
     extremes.data[1] = 1e30f;    // far beyond any integer type: still defined
@@ -361,12 +353,12 @@ TEST(ImageArithmetic, MultiplyRoundsToFloatAndPairsByLinearIndex) {
     image.data[0] = 2;
     image.data[1] = 3;
     image.data[2] = 4;
-    image.multiply(row({3, 4}));
+    image.multiply(row_of({3, 4}));
     EXPECT_EQ(values_of(image), (std::vector<float>{6, 12, 4}));
 }
 
 TEST(ImageArithmetic, DivisionByIntTruncatesAndByFloatRounds) {
-    Image image = row({3, 255});
+    Image image = row_of({3, 255});
     EXPECT_EQ(values_of(image / 2), (std::vector<int>{1, 127}));
     EXPECT_EQ(values_of(image / 1.5f), (std::vector<float>{2, 170}));
     expect_empty(Image() / 2);

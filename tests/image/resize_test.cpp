@@ -12,29 +12,20 @@
 
 #include "image/image.h"
 #include "support/expect_message.h"
+#include "support/image_values.h"
 
 using namespace tavik_library;
+using tavik_test::image_of;
+using tavik_test::row_of;
+using tavik_test::values_of;
 using Image = Tavik<unsigned char>;
 using Values = std::vector<unsigned char>;
 
 namespace {
 
-template <typename T>
-std::vector<T> values_of(const Tavik<T>& image) {
-    return image.is_empty() ? std::vector<T>{} : std::vector<T>(image.data, image.data + image.size());
-}
-
 std::vector<uint32_t> dimensions(const Image& image) {
     return {image.width, image.height, image.depth, image.channels};
 }
-
-Image make(uint32_t w, uint32_t h, uint32_t d, uint32_t c, Values values) {
-    Image image(w, h, d, c);
-    std::copy(values.begin(), values.end(), image.data);
-    return image;
-}
-
-Image row(Values values) { return make(uint32_t(values.size()), 1, 1, 1, values); }
 
 Image scrambled(uint32_t w, uint32_t h, uint32_t d, uint32_t c) {
     Image image(w, h, d, c);
@@ -153,8 +144,8 @@ Image reference_cubic(const Image& source, uint32_t w, uint32_t h, uint32_t d, u
 }  // namespace
 
 TEST(Resize, NearestMapsTargetColumnsToTruncatedSourceColumns) {
-    EXPECT_EQ(values_of(row({10, 11, 12}).get_resize(6, 1)), Values({10, 10, 11, 11, 12, 12}));
-    EXPECT_EQ(values_of(row({10, 11, 12, 13, 14, 15}).get_resize(4, 1)), Values({10, 11, 13, 14}));
+    EXPECT_EQ(values_of(row_of({10, 11, 12}).get_resize(6, 1)), Values({10, 10, 11, 11, 12, 12}));
+    EXPECT_EQ(values_of(row_of({10, 11, 12, 13, 14, 15}).get_resize(4, 1)), Values({10, 11, 13, 14}));
     // Along every axis at once.
     const Image volume = scrambled(3, 2, 2, 3);
     const Image up = volume.get_resize(5, 3, 3, 2, 1);
@@ -184,20 +175,20 @@ TEST(Resize, NearestMatchesThePlainFormulaOnOddSizes) {
 }
 
 TEST(Resize, NoneMosaicAndGridOnRowsAndPlanes) {
-    const Image square = make(2, 2, 1, 1, {1, 2, 3, 4});
+    const Image square = image_of(2, 2, 1, 1, {1, 2, 3, 4});
     EXPECT_EQ(values_of(square.get_resize(3, 3, 1, 1, 0)), Values({1, 2, 0, 3, 4, 0, 0, 0, 0}));
-    EXPECT_EQ(values_of(make(3, 3, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}).get_resize(2, 2, 1, 1, 0)),
+    EXPECT_EQ(values_of(image_of(3, 3, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}).get_resize(2, 2, 1, 1, 0)),
               Values({1, 2, 4, 5}));
-    EXPECT_EQ(values_of(row({1, 2}).get_resize(5, 1, 1, 1, 2)), Values({1, 2, 1, 2, 1}));
+    EXPECT_EQ(values_of(row_of({1, 2}).get_resize(5, 1, 1, 1, 2)), Values({1, 2, 1, 2, 1}));
     EXPECT_EQ(values_of(square.get_resize(3, 3, 1, 2, 2)),
               Values({1, 2, 1, 3, 4, 3, 1, 2, 1, 1, 2, 1, 3, 4, 3, 1, 2, 1}));
-    EXPECT_EQ(values_of(row({10, 20}).get_resize(4, 1, 1, 1, 4)), Values({10, 0, 20, 0}));
-    EXPECT_EQ(values_of(row({1, 2, 3, 4}).get_resize(2, 1, 1, 1, 4)), Values({2, 4}));
+    EXPECT_EQ(values_of(row_of({10, 20}).get_resize(4, 1, 1, 1, 4)), Values({10, 0, 20, 0}));
+    EXPECT_EQ(values_of(row_of({1, 2, 3, 4}).get_resize(2, 1, 1, 1, 4)), Values({2, 4}));
     EXPECT_EQ(values_of(square.get_resize(4, 3, 1, 1, 4)), Values({1, 0, 2, 0, 3, 0, 4, 0, 0, 0, 0, 0}));
 }
 
 TEST(Resize, LinearEdgeRulesForEachBorderCondition) {
-    const Image source = row({0, 100});
+    const Image source = row_of({0, 100});
     struct Case {
         int border;
         Values expected;
@@ -206,17 +197,17 @@ TEST(Resize, LinearEdgeRulesForEachBorderCondition) {
     for (const Case& c : cases) {
         EXPECT_EQ(values_of(source.get_resize(3, 1, 1, 1, 3, c.border)), c.expected) << "border " << c.border;
     }
-    EXPECT_EQ(values_of(row({42}).get_resize(4, 1, 1, 1, 3)), Values(4, 42));
-    EXPECT_EQ(values_of(row({10, 200}).get_resize(1, 1, 1, 1, 3, -1)), Values({10}));
+    EXPECT_EQ(values_of(row_of({42}).get_resize(4, 1, 1, 1, 3)), Values(4, 42));
+    EXPECT_EQ(values_of(row_of({10, 200}).get_resize(1, 1, 1, 1, 3, -1)), Values({10}));
     // Along y and then along channels on a column.
-    const Image column = make(1, 2, 1, 1, {0, 100});
+    const Image column = image_of(1, 2, 1, 1, {0, 100});
     EXPECT_EQ(values_of(column.get_resize(1, 3, 1, 1, 3)), Values({0, 50, 100}));
     EXPECT_EQ(values_of(column.get_resize(1, 2, 1, 3, 3, 0)), Values({0, 100, 0, 100, 0, 100}));
     // Along z and along channels between two samples, with each border rule.
     for (const Case& c : cases) {
-        EXPECT_EQ(values_of(make(1, 1, 2, 1, {0, 100}).get_resize(1, 1, 3, 1, 3, c.border)), c.expected)
+        EXPECT_EQ(values_of(image_of(1, 1, 2, 1, {0, 100}).get_resize(1, 1, 3, 1, 3, c.border)), c.expected)
             << "depth, border " << c.border;
-        EXPECT_EQ(values_of(make(1, 1, 1, 2, {0, 100}).get_resize(1, 1, 1, 3, 3, c.border)), c.expected)
+        EXPECT_EQ(values_of(image_of(1, 1, 1, 2, {0, 100}).get_resize(1, 1, 1, 3, 3, c.border)), c.expected)
             << "channels, border " << c.border;
     }
 }
@@ -225,7 +216,7 @@ TEST(Resize, LinearTruncatesAfterEachAxis) {
     // Along x the rows 0,1 and 1,2 become 0,0,1 and 1,1,2 (0.5 and 1.5
     // truncated); the centre is then (0 + 1) / 2, truncated to 0, where one
     // blend of the unrounded values would give 1.
-    const Image source = make(2, 2, 1, 1, {0, 1, 1, 2});
+    const Image source = image_of(2, 2, 1, 1, {0, 1, 1, 2});
     EXPECT_EQ(values_of(source.get_resize(3, 3, 1, 1, 3)), Values({0, 0, 1, 0, 0, 1, 1, 1, 2}));
     // Odd sizes, and rows long enough for every block path of the passes.
     struct Case {
@@ -262,11 +253,11 @@ TEST(Resize, CubicUsesTheSplineWeightsAndNeverOvershoots) {
     // Corner-aligned: positions 0, 0.5, 1, 1.5, 2. On a sample the weights
     // are 1/6, 2/3, 1/6, 0 (the edge repeated at x 0: 60 / 6 = 10); halfway
     // they are 1/48, 23/48, 23/48, 1/48.
-    EXPECT_EQ(values_of(row({0, 60, 120}).get_resize(5, 1, 1, 1, 5, -1)), Values({10, 31, 60, 88, 110}));
+    EXPECT_EQ(values_of(row_of({0, 60, 120}).get_resize(5, 1, 1, 1, 5, -1)), Values({10, 31, 60, 88, 110}));
     // Size ratio without a border: positions 0, 0.5 ... 2.5 and the outside
     // reads 0, the rows above and below a single row too, which keep 1/3 of
     // the weight: 2/3 of 60, 87.5, 100, 87.5, 60, 31.25.
-    EXPECT_EQ(values_of(row({60, 120, 60}).get_resize(6, 1, 1, 1, 5, 0)), Values({40, 58, 66, 58, 40, 20}));
+    EXPECT_EQ(values_of(row_of({60, 120, 60}).get_resize(6, 1, 1, 1, 5, 0)), Values({40, 58, 66, 58, 40, 20}));
     const Image source = scrambled(9, 5, 1, 2);
     for (int border : {-1, 0, 1}) {
         const Image up = source.get_resize(23, 11, 1, 2, 5, border);
@@ -277,7 +268,7 @@ TEST(Resize, CubicUsesTheSplineWeightsAndNeverOvershoots) {
     const Image uniform = Image(4, 4, 1, 1, 255).get_resize(7, 7, 1, 1, 5, -1);
     for (unsigned char v : values_of(uniform)) EXPECT_TRUE(v == 255 || v == 254) << int(v);
     // Depth is sampled by nearest position (slices 0, 0, 1), not blended.
-    const Image planes = make(1, 1, 2, 1, {5, 9});
+    const Image planes = image_of(1, 1, 2, 1, {5, 9});
     EXPECT_EQ(values_of(planes.get_resize(1, 1, 3, 1, 5, -1)), Values({5, 5, 9}));
 }
 
@@ -331,7 +322,7 @@ TEST(Resize, EmptySourceGivesZerosAndSameSizeGivesACopy) {
 }
 
 TEST(Resize, InPlaceTakesOverTheBufferOrCopiesIntoAView) {
-    Image image = row({10, 11, 12});
+    Image image = row_of({10, 11, 12});
     image.resize(6, 1);
     EXPECT_EQ(values_of(image), Values({10, 10, 11, 11, 12, 12}));
     image.resize(6, 1, 1, 1, 1);  // same size: nothing happens
@@ -346,7 +337,7 @@ TEST(Resize, InPlaceTakesOverTheBufferOrCopiesIntoAView) {
     EXPECT_TRUE(zeroed.resize(3, 0).is_empty());
 
     // A view keeps its buffer: the result is copied in when the count agrees.
-    Image owner = row({1, 2, 3, 4});
+    Image owner = row_of({1, 2, 3, 4});
     Image view(owner.data, 4, 1, 1, 1);
     view.resize(2, 2, 1, 1, 1);
     EXPECT_TRUE(view.shared);

@@ -1,7 +1,9 @@
-// Reading a test image's elements as a plain list, and making images of
-// reproducible random values, for comparing results element by element.
+// Making test images from lists of values, reading their elements back as
+// plain lists, and making images of reproducible random values, for
+// comparing results element by element.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -11,9 +13,23 @@
 namespace tavik_test {
 
 // Every element in linear order; nothing for an empty image.
-inline std::vector<unsigned char> values_of(const tavik_library::Tavik<unsigned char>& image) {
-    return image.is_empty() ? std::vector<unsigned char>{}
-                            : std::vector<unsigned char>(image.data, image.data + image.size());
+template <typename T>
+std::vector<T> values_of(const tavik_library::Tavik<T>& image) {
+    return image.is_empty() ? std::vector<T>{} : std::vector<T>(image.data, image.data + image.size());
+}
+
+// An image of the given size holding `values` in linear order (x fastest,
+// then y, z and channel); elements beyond the list are 0.
+inline tavik_library::Tavik<unsigned char> image_of(uint32_t width, uint32_t height, uint32_t depth,
+                                                    uint32_t channels, const std::vector<unsigned char>& values) {
+    tavik_library::Tavik<unsigned char> image(width, height, depth, channels, 0);
+    std::copy_n(values.begin(), std::min<size_t>(values.size(), image.size()), image.data);
+    return image;
+}
+
+// A single row of one channel holding `values`.
+inline tavik_library::Tavik<unsigned char> row_of(const std::vector<unsigned char>& values) {
+    return image_of(uint32_t(values.size()), 1, 1, 1, values);
 }
 
 // The same seed gives the same image on every platform.

@@ -114,16 +114,11 @@ void headless_change_mode(const DisplayMode& mode) {
 
 // --- Bursts -------------------------------------------------------------------
 
-Burst::Burst(HeadlessWindow& window) : window_(window) {
-    std::lock_guard<std::mutex> lock(window_.mutex_);
-    ++window_.bursts_;
-}
+Burst::Burst(HeadlessWindow& window) : window_(window) { window_.events_.hold(); }
 
 Burst::~Burst() {
-    std::unique_lock<std::mutex> lock(window_.mutex_);
-    --window_.bursts_;
-    window_.changed_.notify_all();
-    window_.wait_handled(lock);
+    window_.events_.release();
+    window_.events_.wait_handled();
 }
 
 // --- The window's queue ---------------------------------------------------------
@@ -136,66 +131,26 @@ HeadlessWindow::~HeadlessWindow() {
 }
 
 void HeadlessWindow::post(const Event& event, bool wait_until_handled) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    queue_.push_back(event);
-    ++posted_;
-    changed_.notify_all();
-    if (wait_until_handled) wait_handled(lock);
+    const uint64_t mark = events_.push(event);
+    if (wait_until_handled) events_.wait_handled(mark);
 }
 
-void HeadlessWindow::wait_handled(std::unique_lock<std::mutex>& lock) {
-    // The window thread never waits for itself, and nobody waits for a
-    // window whose events nobody reads or that a burst holds back.
-    if (std::this_thread::get_id() == owner_) return;
-    changed_.wait(lock, [this] { return !looping_ || bursts_ > 0 || (handled_ == posted_ && !taken_); });
-}
+void HeadlessWindow::settle() { events_.wait_handled(); }
 
-void HeadlessWindow::settle() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    wait_handled(lock);
-}
-
-void HeadlessWindow::begin_event_loop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    owner_ = std::this_thread::get_id();
-    looping_ = !quit_;
-}
+void HeadlessWindow::begin_event_loop() { events_.begin(); }
 
 bool HeadlessWindow::next_event(Event& event) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (taken_) {
-        taken_ = false;
-        ++handled_;
-        changed_.notify_all();
-    }
-    changed_.wait(lock, [this] { return quit_ || (lost_ && queue_.empty()) || (bursts_ == 0 && !queue_.empty()); });
-    if (quit_ || (lost_ && queue_.empty())) {
-        looping_ = false;
-        changed_.notify_all();
+    // A lost window's loop ends once its close has been handled.
+    if (lost_close_taken_) {
+        events_.end();
         return false;
     }
-    event = queue_.front();
-    queue_.pop_front();
-    taken_ = true;
+    if (!events_.wait_take(event)) return false;
+    lost_close_taken_ = event.kind == EventKind::close && event.code == close_lost;
     return true;
 }
 
-void HeadlessWindow::drop_pending(Event& event) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    size_t run = 0;
-    while (run < queue_.size() && queue_[run].kind == event.kind) ++run;
-    if (run == 0) return;
-    event = queue_[run - 1];
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(run));
-    handled_ += run;
-}
-
-void HeadlessWindow::quit() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
-    looping_ = false;
-    changed_.notify_all();
-}
+void HeadlessWindow::quit() { events_.close(); }
 
 // --- The platform side ------------------------------------------------------------
 
@@ -404,13 +359,11 @@ void HeadlessWindow::close() { post({EventKind::close}, true); }
 void HeadlessWindow::lose() {
     Event event{EventKind::close};
     event.code = close_lost;
-    std::unique_lock<std::mutex> lock(mutex_);
-    lost_ = true;
-    visible_ = false;
-    queue_.push_back(event);
-    ++posted_;
-    changed_.notify_all();
-    wait_handled(lock);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        visible_ = false;
+    }
+    post(event, true);
 }
 
 void HeadlessWindow::expose() { post({EventKind::paint}, true); }

@@ -12,14 +12,12 @@
 // the window thread sees the whole burst when the Burst ends.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "display/platform/event_queue.h"
 #include "display/platform/platform.h"
 
 namespace tavik_library {
@@ -118,7 +116,6 @@ public:
     void create(const WindowSpec& spec) override;
     void begin_event_loop() override;
     bool next_event(Event& event) override;
-    void drop_pending(Event& event) override;
     void quit() override;
     void show(bool visible) override;
     Rect outer_rect() override;
@@ -138,21 +135,13 @@ private:
     void post(const Event& event, bool wait_until_handled);
     // A button or key event carrying `code`, handled before returning.
     void post_code(EventKind kind, uint32_t code);
-    void wait_handled(std::unique_lock<std::mutex>& lock);
     FrameExtents extents() const;
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Event> queue_;
-    uint64_t posted_ = 0;    // events queued so far
-    uint64_t handled_ = 0;   // events taken and handled so far
-    bool taken_ = false;     // an event is being handled
-    bool looping_ = false;   // a window thread reads the queue
-    bool quit_ = false;
-    bool lost_ = false;      // the loop ends once the queue is empty
-    uint32_t bursts_ = 0;
-    std::thread::id owner_;  // the window thread
+    EventQueue events_;
+    // The lost window's close was handed out: the loop ends. Window thread only.
+    bool lost_close_taken_ = false;
 
+    std::mutex mutex_;  // guards what follows
     bool created_ = false;
     bool framed_ = true;
     bool visible_ = false;

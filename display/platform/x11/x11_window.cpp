@@ -32,6 +32,7 @@
 
 #include "display/display.h"
 #include "display/platform/clamp_p.h"
+#include "display/platform/event_queue.h"
 #include "display/platform/x11/keymap_p.h"
 #include "display/platform/x11/x11.h"
 #include "display/platform/x11/x11_p.h"
@@ -189,26 +190,18 @@ public:
     }
 
     void begin_event_loop() override {
+        events_.begin();
         std::lock_guard<std::mutex> lock(mutex_);
         owner_ = std::this_thread::get_id();
-        looping_ = !quit_;
+        looping_ = !events_.closed();
     }
 
     bool next_event(Event& event) override {
+        // A run being coalesced takes in what has arrived meanwhile.
+        const EventQueue::Fill fill = [this](EventKind) { return read_events(); };
         for (;;) {
-            // Events already converted come first; a request's marker means
-            // everything it caused has been handled.
-            while (!pending_.empty()) {
-                Pending item = pending_.front();
-                pending_.pop_front();
-                if (item.request) {
-                    finish(item.request);
-                    continue;
-                }
-                event = item.event;
-                return true;
-            }
-            if (lost_ || quit_requested()) {
+            if (events_.take(event, fill)) return true;
+            if (lost_ || events_.closed()) {
                 end_loop();
                 return false;
             }
@@ -228,19 +221,8 @@ public:
         }
     }
 
-    void drop_pending(Event& event) override {
-        read_events();
-        while (!pending_.empty() && !pending_.front().request && pending_.front().event.kind == event.kind) {
-            event = pending_.front().event;
-            pending_.pop_front();
-        }
-    }
-
     void quit() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
+        events_.close();
         wake();
     }
 
@@ -326,7 +308,7 @@ public:
     void send_set_cursor() override {
         // Without a running window thread nobody would ever take the event.
         call([this] {
-            if (std::this_thread::get_id() == owner_) pending_.push_back({Event{EventKind::set_cursor}, nullptr});
+            if (std::this_thread::get_id() == owner_) events_.push(Event{EventKind::set_cursor});
         }, false);
     }
 
@@ -354,14 +336,12 @@ public:
     }
 
 private:
+    // Work that the program's thread hands to the window thread.
     struct Request {
         std::function<void()> work;
         bool sync = true;
         bool done = false;
-    };
-    struct Pending {
-        Event event;
-        Request* request;  // a marker when not null
+        uint64_t mark = 0;  // the events it caused, for EventQueue::wait_handled()
     };
 
     void wake() {
@@ -377,11 +357,6 @@ private:
         wake();
     }
 
-    bool quit_requested() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return quit_;
-    }
-
     // Runs `work` on the window thread and returns once the events it caused
     // have been handled. On the window thread itself, or once the loop has
     // ended, it runs at once.
@@ -389,10 +364,12 @@ private:
         {
             std::unique_lock<std::mutex> lock(mutex_);
             if (looping_ && std::this_thread::get_id() != owner_) {
-                Request request{std::move(work), sync_after, false};
+                Request request{std::move(work), sync_after, false, 0};
                 requests_.push_back(&request);
                 wake();
                 done_.wait(lock, [&] { return request.done; });
+                lock.unlock();
+                events_.wait_handled(request.mark);
                 return;
             }
         }
@@ -415,33 +392,31 @@ private:
                     sync(c_);
                 }
                 read_events();
-                pending_.push_back({Event{}, request});
             } catch (...) {
                 // Out of memory: the callers of this request and of those
-                // after it must not wait for a marker that never comes.
-                for (size_t j = i; j < batch.size(); ++j) finish(batch[j]);
+                // after it must not wait for ever.
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (size_t j = i; j < batch.size(); ++j) batch[j]->done = true;
+                done_.notify_all();
                 throw;
             }
+            std::lock_guard<std::mutex> lock(mutex_);
+            request->mark = events_.mark();
+            request->done = true;
+            done_.notify_all();
         }
         return !batch.empty();
     }
 
-    void finish(Request* request) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        request->done = true;
-        done_.notify_all();
-    }
-
     void end_loop() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        looping_ = false;
-        for (const Pending& item : pending_) {
-            if (item.request) item.request->done = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            looping_ = false;
+            for (Request* request : requests_) request->done = true;
+            requests_.clear();
+            done_.notify_all();
         }
-        pending_.clear();
-        for (Request* request : requests_) request->done = true;
-        requests_.clear();
-        done_.notify_all();
+        events_.end();
     }
 
     // Converts every event that has arrived; true when there was any.
@@ -456,7 +431,7 @@ private:
         return any;
     }
 
-    void push(const Event& event) { pending_.push_back({event, nullptr}); }
+    void push(const Event& event) { events_.push(event); }
 
     // The window is gone (the server ended, or another client destroyed it):
     // a close the user did not ask for, after which the loop ends.
@@ -573,15 +548,13 @@ private:
     xcb_atom_t wm_protocols_ = 0, wm_delete_window_ = 0, utf8_string_ = 0, net_wm_name_ = 0;
     bool visible_ = false;
 
-    // Window thread only.
-    std::deque<Pending> pending_;
-    bool lost_ = false;
+    EventQueue events_;
+    bool lost_ = false;  // window thread only
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable done_;
     std::deque<Request*> requests_;
     bool looping_ = false;
-    bool quit_ = false;
     std::thread::id owner_;
     int32_t client_x_ = 0, client_y_ = 0;
     uint32_t client_width_ = 0, client_height_ = 0;

@@ -1,3 +1,4 @@
+// The pseudo-random source: the classic sequence from a seed, draws in range.
 #include <gtest/gtest.h>
 
 #include "filters/random.h"
