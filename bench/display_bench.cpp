@@ -45,6 +45,19 @@ static void BM_MemcpyFrameBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFrameBuffer);
 
+// Presenting the rendered buffer to a headless window: one copy of the
+// frame buffer, to be read beside BM_MemcpyFrameBuffer.
+static void BM_HeadlessPresentFrame(benchmark::State& state) {
+    platform::headless::select();
+    const Tavik<unsigned char> image = frame();
+    TavikDisplay display(image, "bench", 0, 3, false, false);
+    for (auto _ : state) {
+        display.paint();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HeadlessPresentFrame);
+
 // Argument: normalisation mode.
 static void BM_RenderFrame(benchmark::State& state) {
     platform::headless::select();

@@ -43,6 +43,29 @@ static void BM_Blur(benchmark::State& state) {
 BENCHMARK(BM_Blur)->Args({256, 360, 1, 8})->Args({2048, 2048, 1, 1})->Args({2048, 2048, 8, 8})
     ->Unit(benchmark::kMillisecond);
 
+// One pass along x or y. Arguments: width, height, sigma, axis (0 x, 1 y).
+// The thin images and the 16-wide one show the cost per element of partial
+// blocks, to be read beside the square's (items_per_second).
+static void BM_Deriche(benchmark::State& state) {
+    Image image = textured(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    const char axis = state.range(3) == 0 ? 'x' : 'y';
+    for (auto _ : state) {
+        image.deriche(float(state.range(2)), axis);
+        benchmark::DoNotOptimize(image.data);
+    }
+    count_elements(state, image);
+}
+BENCHMARK(BM_Deriche)
+    ->ArgNames({"width", "height", "sigma", "axis"})
+    ->Args({2048, 2048, 1, 0})
+    ->Args({2048, 2048, 8, 0})
+    ->Args({2048, 2048, 1, 1})
+    ->Args({1, 1 << 20, 1, 1})
+    ->Args({1 << 20, 1, 1, 0})
+    ->Args({16, 1 << 16, 1, 0})
+    ->Args({16, 1 << 16, 1, 1})
+    ->Unit(benchmark::kMillisecond);
+
 static void BM_MemcpyBaseline(benchmark::State& state) {
     const size_t bytes = size_t(state.range(0)) * size_t(state.range(1)) * 3;
     std::vector<unsigned char> source(bytes, 7), target(bytes);

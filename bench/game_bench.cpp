@@ -3,6 +3,7 @@
 // and laying a new game; beside a copy of the frame's bytes.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -35,13 +36,16 @@ static void BM_GamePlayingFrame(benchmark::State& state) {
 BENCHMARK(BM_GamePlayingFrame)->Unit(benchmark::kMicrosecond);
 
 static void BM_GameFrameBytesMemcpyBaseline(benchmark::State& state) {
-    // The bytes a playing frame copies and the pixels it renders.
-    const size_t bytes = 256 * 360 * 3;
+    // The bytes a playing frame copies and the pixels it renders; the pixels
+    // start half a page from their copy, as the headless window places it.
+    const size_t bytes = 256 * 360 * 3, count = 256 * 360;
     std::vector<unsigned char> source(bytes, 7), target(bytes);
-    std::vector<uint32_t> pixels(256 * 360, 1), window(256 * 360);
+    std::vector<uint32_t> pixels(count + 1024, 1), window(count);
+    const uintptr_t apart = reinterpret_cast<uintptr_t>(window.data()) - reinterpret_cast<uintptr_t>(pixels.data());
+    const uint32_t* from = pixels.data() + ((apart - 2048) & 4095) / sizeof(uint32_t);
     for (auto _ : state) {
         std::memcpy(target.data(), source.data(), bytes);
-        std::memcpy(window.data(), pixels.data(), pixels.size() * 4);
+        std::memcpy(window.data(), from, count * 4);
         benchmark::DoNotOptimize(target.data());
         benchmark::DoNotOptimize(window.data());
     }

@@ -3,8 +3,9 @@
 #   tools/install-deps.sh build   to build the library and play the game
 #   tools/install-deps.sh test    also what the tests and benchmarks need
 #   tools/install-deps.sh tools   to build the library and the developer tools in tools/
-# Package lists: tools/deps/build/*.txt, tools/deps/test/*.txt and
-# tools/deps/tools/*.txt, one or more
+#   tools/install-deps.sh bench   also the optional baselines of the benchmarks
+# Package lists: tools/deps/build/*.txt, tools/deps/test/*.txt,
+# tools/deps/tools/*.txt and tools/deps/bench/*.txt, one or more
 # names a line, '#' starts a comment.
 set -euo pipefail
 
@@ -15,6 +16,8 @@ if [ "$purpose" = test ]; then
     lists+=("$deps"/test/*.txt)
 elif [ "$purpose" = tools ]; then
     lists+=("$deps"/tools/*.txt)
+elif [ "$purpose" = bench ]; then
+    lists+=("$deps"/test/*.txt "$deps"/bench/*.txt)
 fi
 
 packages=$(sed -e 's/#.*//' "${lists[@]}" | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)

@@ -281,9 +281,19 @@ void HeadlessWindow::warp_pointer(int32_t x, int32_t y) {
 
 void HeadlessWindow::send_set_cursor() { post({EventKind::set_cursor}, true); }
 
+// The copy lands half a page from its source modulo 4096. Two large blocks
+// of the same size lie 16 bytes apart modulo a page, and a copy whose stores
+// trail its loads by a few bytes modulo 4096 stalls each load on a store it
+// only seems to depend on (4K aliasing): ten times slower than a memcpy.
 void HeadlessWindow::present(const uint32_t* pixels, uint32_t width, uint32_t height) {
     std::lock_guard<std::mutex> lock(mutex_);
-    pixels_.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    const size_t count = static_cast<size_t>(width) * height;
+    constexpr size_t page_values = 4096 / sizeof(uint32_t);
+    if (pixels_storage_.size() < count + page_values) pixels_storage_.assign(count + page_values, 0);
+    const uintptr_t apart = reinterpret_cast<uintptr_t>(pixels) - reinterpret_cast<uintptr_t>(pixels_storage_.data());
+    pixels_offset_ = ((apart + 2048) & 4095) / sizeof(uint32_t);
+    std::copy(pixels, pixels + count, pixels_storage_.data() + pixels_offset_);
+    pixels_count_ = count;
     presented_width_ = width;
     presented_height_ = height;
     ++present_count_;
@@ -372,7 +382,8 @@ void HeadlessWindow::expose() { post({EventKind::paint}, true); }
 
 std::vector<uint32_t> HeadlessWindow::pixels() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return pixels_;
+    const uint32_t* first = pixels_storage_.data() + pixels_offset_;
+    return std::vector<uint32_t>(first, first + pixels_count_);
 }
 
 #define TAVIK_HEADLESS_GETTER(type, name, member) \

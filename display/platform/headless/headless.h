@@ -152,7 +152,11 @@ private:
     int32_t client_y_ = 0;
     uint32_t client_width_ = 0;
     uint32_t client_height_ = 0;
-    std::vector<uint32_t> pixels_;
+    // The last presented pixels: pixels_count_ values from pixels_offset_,
+    // placed as present() explains.
+    std::vector<uint32_t> pixels_storage_;
+    size_t pixels_offset_ = 0;
+    size_t pixels_count_ = 0;
     uint32_t presented_width_ = 0;
     uint32_t presented_height_ = 0;
     uint32_t present_count_ = 0;
