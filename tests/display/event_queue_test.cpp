@@ -124,8 +124,12 @@ TEST(EventQueue, AWaiterReturnsOnceItsEventsAreHandled) {
             queue.wait_take(e);  // comes back; closed below
         });
         ASSERT_TRUE(eventually([&] { return begun.load(); }));
+        // Held while pushing, so the window thread sees the run whole
+        // rather than take its first event alone.
         uint64_t mark = 0;
+        queue.hold();
         for (const Event& e : c.pushed) mark = queue.push(e);
+        queue.release();
         auto waiter = std::async(std::launch::async, [&] {
             queue.wait_handled(mark);
             returned = true;
