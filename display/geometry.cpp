@@ -90,6 +90,9 @@ TavikDisplay& TavikDisplay::move(int x, int y) {
     // A lost window has no thread left to run it: the display stays closed
     // rather than be marked open with nothing behind it.
     if (is_lost) return *this;
+    // Only a display closed before the call is shown: a close the user makes
+    // while the window is being moved stays a close.
+    const bool was_closed = is_closed;
     if (window) {
         const detail::FrameOffsets offsets = detail::frame_offsets();
         if (is_fullscreen) {
@@ -102,7 +105,7 @@ TavikDisplay& TavikDisplay::move(int x, int y) {
     window_x = x;
     window_y = y;
     is_moved = false;
-    if (is_closed && window) {
+    if (was_closed && window) {
         is_closed = false;
         if (is_fullscreen) enter_fullscreen();
         window->show(true);
