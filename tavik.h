@@ -8,6 +8,7 @@
 //   TavikList<T>      list of images; the built-in fonts    (image/list.h)
 //   TavikStats        min, max, mean, variance              (image/stats.h)
 //   tavik::rand       the library's pseudo-random source    (filters/random.h)
+//   load, save        PNG, JPEG and PNM files of Tavik<T>; options (files/files.h)
 //   TavikDisplay      a window showing an image, with input (display/display.h)
 //   platform::headless  an in-memory screen for displays: no X server needed,
 //                     input injected, shown pixels read back
@@ -23,6 +24,7 @@
 #include "display/display.h"
 #include "display/platform/headless/headless.h"
 #include "display/timing.h"
+#include "files/files.h"
 #include "filters/random.h"
 #include "image/image.h"
 #include "image/list.h"
@@ -31,3 +33,20 @@
 #include "report/exception.h"
 #include "report/logo.h"
 #include "report/report.h"
+
+/// \file
+/// The whole public library in one include.
+
+/// The image library: the image type Tavik, its lists and statistics, the
+/// display and the exceptions.
+namespace tavik_library {
+/// The library's free functions: pacing, the pseudo-random source, the
+/// message dialog, the logo and the reports of errors.
+namespace tavik {}
+/// The window-system layer under TavikDisplay, and its backends.
+namespace platform {
+/// An in-memory screen for displays: no window system needed, input
+/// injected, shown pixels read back.
+namespace headless {}
+}  // namespace platform
+}  // namespace tavik_library

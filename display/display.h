@@ -1,23 +1,4 @@
 // TavikDisplay: a window that shows one image and records what the user does.
-//
-// The image is converted into the display's own buffer of `width` x `height`
-// 32-bit pixels 0x00RRGGBB (rows top down) and copied into the window's client
-// area, one buffer pixel per screen pixel (or, at a scale above 1, as a
-// block of screen pixels: set_scale). A display opened with `events` 1
-// to 3 runs a window thread of its own that records input into the public
-// event fields (mouse position, button and key histories, wheel, window
-// position and size, the flags); the program polls them or blocks in wait()
-// until one changes. Each event field is atomic: read it, and write `key`,
-// `mouse_x`, `mouse_y` or `cursor_visible`, from the program's thread
-// without a lock.
-//
-//   events 0  no thread: the window shows images and records nothing
-//          1  move, size, paint and close
-//          2  also key presses, pointer motion, button presses and the wheel
-//          3  also key and button releases and the cursor query
-//
-// The window comes from the platform layer (display/platform/): X11 by
-// default, or the in-memory headless backend.
 #pragma once
 
 #include <atomic>
@@ -34,45 +15,71 @@
 
 namespace tavik_library {
 
+/// A window that shows one image and records what the user does.
+///
+/// The image is converted into the display's own buffer of `width` x
+/// `height` 32-bit pixels 0x00RRGGBB (rows top down) and copied into the
+/// window's client area, one buffer pixel per screen pixel (or, at a scale
+/// above 1, as a block of screen pixels: set_scale()). A display opened with
+/// `events` 1 to 3 runs a window thread of its own that records input into
+/// the public event fields (mouse position, button and key histories, wheel,
+/// window position and size, the flags); the program polls them or blocks
+/// in wait() until one changes. Each event field is atomic: read it, and
+/// write `key`, `mouse_x`, `mouse_y` or `cursor_visible`, from the program's
+/// thread without a lock.
+///
+/// What `events` records:
+/// - 0: no thread; the window shows images and records nothing;
+/// - 1: move, size, paint and close;
+/// - 2: also key presses, pointer motion, button presses and the wheel;
+/// - 3: also key and button releases and the cursor query.
+///
+/// The window comes from the platform layer: X11 by default, or the
+/// in-memory headless backend (platform::headless::select()).
 class TavikDisplay {
 public:
-    uint32_t width = 0;
-    uint32_t height = 0;
+    uint32_t width = 0;          ///< Width of the buffer, in pixels.
+    uint32_t height = 0;         ///< Height of the buffer, in pixels.
+    /// How image values become intensities: 0 as they are; 1 each image
+    /// stretched from its own minimum and maximum to 0 to 255; 2 stretched by
+    /// the range of the first image shown (norm_min, norm_max), clamped.
     uint32_t normalization = 0;
-    uint32_t events = 0;
-    bool is_fullscreen = false;
-    char* title = nullptr;
-    std::atomic<int32_t> window_x{0};
-    std::atomic<int32_t> window_y{0};
-    std::atomic<uint32_t> window_width{0};
-    std::atomic<uint32_t> window_height{0};
-    std::atomic<int32_t> mouse_x{0};
-    std::atomic<int32_t> mouse_y{0};
-    // Newest first; `button` and `key` are their first entries.
+    uint32_t events = 0;         ///< What the window thread records, 0 to 3 (above).
+    bool is_fullscreen = false;  ///< Whether the display covers the screen.
+    char* title = nullptr;       ///< The window's caption, owned by the display.
+    std::atomic<int32_t> window_x{0};        ///< Screen x of the client area's left edge.
+    std::atomic<int32_t> window_y{0};        ///< Screen y of the client area's top edge.
+    std::atomic<uint32_t> window_width{0};   ///< Client width, in buffer pixels.
+    std::atomic<uint32_t> window_height{0};  ///< Client height, in buffer pixels.
+    std::atomic<int32_t> mouse_x{0};  ///< Pointer x in the buffer; -1 outside the window.
+    std::atomic<int32_t> mouse_y{0};  ///< Pointer y in the buffer; -1 outside the window.
+    /// The buttons held (bit 0 left, bit 1 right, bit 2 middle), newest
+    /// first: each press or release shifts the history by one.
     std::atomic<uint32_t> button_history[256] = {};
-    std::atomic<uint32_t>& button = button_history[0];
-    std::atomic<int32_t> wheel_notches{0};
+    std::atomic<uint32_t>& button = button_history[0];  ///< The buttons held now.
+    std::atomic<int32_t> wheel_notches{0};  ///< Wheel notches turned, positive away from the user.
+    /// Keys pressed (key code) and released (0), newest first.
     std::atomic<uint32_t> key_history[256] = {};
-    std::atomic<uint32_t>& key = key_history[0];
-    std::atomic<bool> is_closed{true};
-    std::atomic<bool> is_resized{false};
-    std::atomic<bool> is_moved{false};
-    std::atomic<bool> has_event{false};
-    double norm_min = 0.0;
-    double norm_max = 0.0;
-    uint32_t frame_timer = 0;
-    platform::ClientCreate client_create;
-    platform::BitmapInfo bitmap_info;
-    uint32_t* buffer = nullptr;
-    platform::DisplayMode saved_mode;
-    std::unique_ptr<platform::Window> window;
-    std::unique_ptr<platform::Window> background_window;
-    // The window that paint() presents to: `window` itself.
+    std::atomic<uint32_t>& key = key_history[0];  ///< The key pressed last, 0 once released.
+    std::atomic<bool> is_closed{true};    ///< Whether the window is closed (or was never opened).
+    std::atomic<bool> is_resized{false};  ///< Whether the user resized the window since resize().
+    std::atomic<bool> is_moved{false};    ///< Whether the window moved since move().
+    std::atomic<bool> has_event{false};   ///< Set by every recorded event; cleared by wait().
+    double norm_min = 0.0;   ///< The low end of the stored range of normalization 2.
+    double norm_max = 0.0;   ///< The high end of the stored range of normalization 2.
+    uint32_t frame_timer = 0;  ///< A timer for tavik::wait() to pace this display's frames.
+    platform::ClientCreate client_create;  ///< What the display hands to its windows.
+    platform::BitmapInfo bitmap_info;      ///< Describes `buffer` to the window.
+    uint32_t* buffer = nullptr;            ///< The width x height pixels, 0x00RRGGBB.
+    platform::DisplayMode saved_mode;      ///< The mode to restore on leaving full screen.
+    std::unique_ptr<platform::Window> window;             ///< The display's window.
+    std::unique_ptr<platform::Window> background_window;  ///< The black backdrop in full screen.
+    /// The window that paint() presents to: `window` itself.
     platform::Window* device_context = nullptr;
-    std::thread thread;
-    SignalEvent created_event;
-    std::mutex mutex;
-    std::atomic<bool> cursor_visible{true};
+    std::thread thread;          ///< The window thread.
+    SignalEvent created_event;   ///< Set by the window thread once the window exists.
+    std::mutex mutex;            ///< Guards the buffer and the geometry.
+    std::atomic<bool> cursor_visible{true};  ///< Whether the pointer shows over the window.
 
     // --- How the window closed ------------------------------------------------
 
@@ -83,58 +90,89 @@ public:
     /// show it again and wait() returns at once. Cleared when a window opens.
     std::atomic<bool> is_lost{false};
 
+    /// A display with no window.
     TavikDisplay() = default;
-    // Opens a display sized to the image (a volume shows its three centre
-    // slices), shows the image and returns once the window exists.
+    /// Opens a display sized to the image (a volume shows its three centre
+    /// slices), shows the image and returns once the window exists.
     TavikDisplay(const Tavik<unsigned char>& image, const char* title, uint32_t normalization = 0,
                  uint32_t events = 3, bool is_fullscreen = false, bool is_closed = false);
     TavikDisplay(const TavikDisplay&) = delete;
     TavikDisplay& operator=(const TavikDisplay&) = delete;
+    /// Closes the window as reset() does.
     ~TavikDisplay();
 
-    // A new window with a buffer of width x height pixels, not cleared.
+    /// A new window with a buffer of width x height pixels, not cleared.
     TavikDisplay& assign(uint32_t width, uint32_t height, const char* title, uint32_t normalization = 0,
                          uint32_t events = 3, bool is_fullscreen = false, bool is_closed = false);
-    // Closes the window, ends its thread, leaves full screen, frees all.
+    /// Closes the window, ends its thread, leaves full screen, frees all.
     TavikDisplay& reset();
 
     // --- Rendering (display/render.cpp) ---------------------------------------
 
+    /// Shows `image`: _render_image(), then paint().
     TavikDisplay& display(const Tavik<unsigned char>& image);
+    /// Converts `image` into the buffer, resampled to its size when the
+    /// sizes differ, without presenting it.
     TavikDisplay& _render_image(const Tavik<unsigned char>& image);
+    /// Presents the buffer to the window; nothing on a closed display.
     TavikDisplay& paint();
-    // Nearest-neighbour copy of a source_width x source_height pixel array
-    // into a target_width x target_height one.
+    /// Nearest-neighbour copy of a source_width x source_height pixel array
+    /// into a target_width x target_height one.
     static void rescale_buffer(const uint32_t* source, uint32_t source_width, uint32_t source_height,
                                uint32_t* target, uint32_t target_width, uint32_t target_height);
 
     // --- Geometry, title, full screen (display/geometry.cpp) ------------------
 
-    // Negative sizes are percentages of the buffer's size.
+    /// Resizes the buffer and the window; negative sizes are percentages of
+    /// the buffer's size. Repaints when `redraw` is set.
     TavikDisplay& resize(int width, int height, bool redraw = true);
-    // Places the client area's top-left corner; shows a closed display,
-    // unless its window was lost (see is_lost), which leaves it as it is.
+    /// Places the client area's top-left corner; shows a display that was
+    /// closed, unless its window was lost (see is_lost).
     TavikDisplay& move(int x, int y);
+    /// Reads the window's position into window_x and window_y (-1 when closed).
     TavikDisplay& update_window_position();
-    // printf-style; the text is truncated to 1023 characters.
+    /// Sets the caption, printf-style; the text is truncated to 1023 characters.
     TavikDisplay& set_title(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    /// The screen's width in pixels, 0 when there is no screen.
     static uint32_t screen_width();
+    /// The screen's height in pixels, 0 when there is no screen.
     static uint32_t screen_height();
+    /// Switches to the smallest screen mode that holds the window, behind a
+    /// black backdrop, when the display is full screen and open.
     void enter_fullscreen();
 
     // --- Waiting (display/wait.cpp) -------------------------------------------
 
-    // Returns once this display has recorded input after the call began; at
-    // once when the display is closed or records no input.
+    /// Returns once this display has recorded input after the call began; at
+    /// once when the display is closed or records no input.
     TavikDisplay& wait();
+
+    // --- Choice of window system ---------------------------------------------
+
+    /// Chooses the window system of the displays opened from now on:
+    /// `platform::Backend::wayland`, `x11` or `headless`. Without a choice,
+    /// the environment variable TAVIK_PLATFORM (wayland, x11 or headless)
+    /// chooses; without that, Wayland when WAYLAND_DISPLAY names a
+    /// compositor that accepts a connection, else X11. Call it before the
+    /// first display.
+    static void use_platform(platform::Backend backend) { platform::select_backend(backend); }
 
     // --- Cursor control for the game (display/cursor.cpp) ---------------------
 
-    // Moves the pointer to (x, y) of the client area and stores it as the
-    // mouse position; nothing on a closed display or a negative coordinate.
+    /// Moves the pointer to (x, y) of the client area and stores it as the
+    /// mouse position; nothing on a closed display or a negative coordinate.
     TavikDisplay& set_mouse(int x, int y);
+    /// Shows the pointer over the window.
     TavikDisplay& show_mouse();
+    /// Hides the pointer over the window.
     TavikDisplay& hide_mouse();
+
+    // --- Snapshot (display/snapshot.cpp) -------------------------------------
+
+    /// What the window shows now: the display's buffer as a width x height x 1
+    /// x 3 image (red, green, blue planes); empty when the display has none.
+    /// Saves a screenshot in one line: display.get_snapshot().save("shot.png").
+    Tavik<unsigned char> get_snapshot();
 
     // --- Display scale (display/scale.cpp) -----------------------------------
     //

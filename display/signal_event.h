@@ -1,5 +1,4 @@
-// SignalEvent: a small auto-reset event. set() releases one waiter, or the
-// next one to come when nobody waits; wait() blocks until then.
+// SignalEvent: a small auto-reset event.
 #pragma once
 
 #include <condition_variable>
@@ -7,8 +6,11 @@
 
 namespace tavik_library {
 
+/// A small auto-reset event: set() releases one waiter, or the next one to
+/// come when nobody waits; wait() blocks until then.
 class SignalEvent {
 public:
+    /// Releases one waiter, now or when it comes.
     void set() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -16,6 +18,7 @@ public:
         }
         condition_.notify_one();
     }
+    /// Blocks until set() was called, and consumes it.
     void wait() {
         std::unique_lock<std::mutex> lock(mutex_);
         condition_.wait(lock, [this] { return signalled_; });

@@ -32,4 +32,9 @@ private:
     Form form_;
 };
 
+// Whether every one of the n values is 0 or 1.
+bool is_binary(const uint8_t* values, size_t n);
+// target[i] = sprite[i] where mask[i] is not 0, for n elements.
+void select_bytes(uint8_t* target, const uint8_t* sprite, const uint8_t* mask, size_t n);
+
 }  // namespace tavik_library::detail

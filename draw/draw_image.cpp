@@ -153,6 +153,17 @@ void ByteRowBlender::blend(uint8_t* target, const uint8_t* sprite, size_t n) con
     }
 }
 
+bool is_binary(const uint8_t* values, size_t n) {
+    uint8_t any_above_1 = 0;
+    for (size_t i = 0; i < n; ++i) any_above_1 |= values[i] > 1;
+    return !any_above_1;
+}
+
+void select_bytes(uint8_t* __restrict target, const uint8_t* __restrict sprite, const uint8_t* __restrict mask,
+                  size_t n) {
+    for (size_t i = 0; i < n; ++i) target[i] = mask[i] != 0 ? sprite[i] : target[i];
+}
+
 }  // namespace detail
 
 template <>
@@ -239,6 +250,13 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<unsigned char
     walk_box(*this, sprite, box,
              [&](unsigned char* target_row, const unsigned char* sprite_row, uint32_t length) {
                  const unsigned char* mask_row = mask.data + uint32_t(sprite_row - sprite.data) % mask_volume;
+                 // At opacity 1 a mask of 0 and 1 (a font's) weighs each element
+                 // (0, 1) or (1, 0): the blend keeps the old value or takes the
+                 // sprite's, exactly.
+                 if (opacity == 1.0f && detail::is_binary(mask_row, length)) {
+                     detail::select_bytes(target_row, sprite_row, mask_row, length);
+                     return;
+                 }
                  for (uint32_t i = 0; i < length; ++i) {
                      const detail::OpacityWeights weights(static_cast<float>(mask_row[i]) * opacity);
                      target_row[i] = weights.blend(sprite_row[i], target_row[i]);

@@ -57,6 +57,8 @@ const TavikList<unsigned char>& cached_font(uint32_t index) {
 
 namespace detail {
 
+const TavikList<unsigned char>& built_in_font(uint32_t height) { return cached_font(table_for_height(height)); }
+
 TavikList<unsigned char> decode_font(const uint32_t* table, uint32_t w, uint32_t h, uint32_t spacing) {
     TavikList<unsigned char> font, masks;
     font.assign(256, w, h, 1, 3);

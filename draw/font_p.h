@@ -8,6 +8,10 @@
 
 namespace tavik_library::detail {
 
+// The cached font that get_font(height) copies, built on first use; it lives
+// as long as the program and is only read.
+const TavikList<unsigned char>& built_in_font(uint32_t height);
+
 // The 512-image font list of a table of cells w x h (see
 // draw/fonts/font_tables_p.h for the bit format): glyph g at g, 3 channels of
 // 0/1, and its one-channel mask at 256 + g, each cropped to its inked columns

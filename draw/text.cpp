@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "draw/font_p.h"
 #include "image/image.h"
 #include "image/list.h"
 #include "report/exception.h"
@@ -26,13 +27,66 @@ bool inked(const Tavik<unsigned char>& mask, uint32_t x, uint32_t y) {
     return x < mask.width && y < mask.height && mask.data[x + y * mask.width] != 0;
 }
 
+// One glyph drawn at opacity 1 straight from the font, with what drawing its
+// coloured copy below gives: an inked pixel takes the glyph's value (times the
+// foreground colour when there is one), any other the background colour, or
+// with a mask list keeps the image's value (a mask of 0 and 1 at opacity 1
+// weighs each element 0 or 1), or without one takes the glyph's value. False,
+// with nothing drawn, where that does not hold: a glyph of several slices,
+// a mask of another size, or a mask row that is not all 0 and 1.
+template <typename T>
+bool draw_opaque_glyph(Tavik<T>& image, const Tavik<T>& glyph, const Tavik<T>& mask, bool masked, int64_t x,
+                       int64_t y, const T* foreground_color, const T* background_color) {
+    if (glyph.depth != 1 || mask.width != glyph.width || mask.height != glyph.height) return false;
+    const int64_t first_column = std::max<int64_t>(0, -x), end_column = std::min<int64_t>(glyph.width, image.width - x);
+    const int64_t first_row = std::max<int64_t>(0, -y), end_row = std::min<int64_t>(glyph.height, image.height - y);
+    if (first_column >= end_column || first_row >= end_row) return true;
+    const uint32_t columns = uint32_t(end_column - first_column);
+    const bool keeps_uninked = masked && background_color == nullptr;
+    if (keeps_uninked) {
+        bool any_above_1 = false;
+        for (int64_t r = first_row; r < end_row; ++r) {
+            const T* m = mask.data + r * glyph.width + first_column;
+            for (uint32_t i = 0; i < columns; ++i) any_above_1 |= m[i] > 1;
+        }
+        if (any_above_1) return false;
+    }
+    const uint32_t shared_channels = std::min(glyph.channels, image.channels);
+    const size_t glyph_plane = size_t{glyph.width} * glyph.height;
+    for (uint32_t k = 0; k < shared_channels; ++k) {
+        // Without a foreground colour the ink is 1: T(1 x v) is v.
+        const T ink = foreground_color != nullptr ? foreground_color[k] : T(1);
+        const T paper = background_color != nullptr ? background_color[k] : T(0);
+        for (int64_t r = first_row; r < end_row; ++r) {
+            const T* __restrict const from = glyph.data + k * glyph_plane + r * glyph.width + first_column;
+            const T* __restrict const m = mask.data + r * glyph.width + first_column;
+            T* __restrict const to = image.data + image.offset(uint32_t(x + first_column), uint32_t(y + r), 0, k);
+            // Selected by bit masks rather than branches: ink and paper
+            // alternate too irregularly to be predicted.
+            const auto select = [](T inked, T mask_value, T other) {
+                const T all = T(T(0) - T(mask_value != 0));
+                return T((inked & all) | (other & T(~all)));
+            };
+            if (keeps_uninked) {
+                for (uint32_t i = 0; i < columns; ++i) to[i] = select(T(ink * from[i]), m[i], to[i]);
+            } else if (background_color != nullptr) {
+                for (uint32_t i = 0; i < columns; ++i) to[i] = select(T(ink * from[i]), m[i], paper);
+            } else {
+                for (uint32_t i = 0; i < columns; ++i) to[i] = select(T(ink * from[i]), m[i], from[i]);
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 template <typename T>
 Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foreground_color, const T* background_color,
                               uint32_t font_height, float opacity) {
-    const TavikList<T> font = TavikList<T>::get_font(font_height);
-    return draw_text(text, x0, y0, foreground_color, background_color, font, opacity);
+    // Drawn from the cached font itself: a copy of all its glyphs would cost
+    // more than the drawing.
+    return draw_text(text, x0, y0, foreground_color, background_color, detail::built_in_font(font_height), opacity);
 }
 
 template <typename T>
@@ -93,30 +147,54 @@ Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foregro
             continue;
         }
         if (*c >= font.size) continue;
-        letter = font.data[*c];
+        const Tavik<T>& glyph = font.data[*c];
         // A glyph without pixels has nothing to draw and no width to advance.
-        if (letter.is_empty()) continue;
+        if (glyph.is_empty()) continue;
         if (x > INT32_MAX || y > INT32_MAX) {
-            x += letter.width;
+            x += glyph.width;
             continue;
         }
         const Tavik<T>& mask = *c + 256u < font.size ? font.data[*c + 256] : font.data[*c];
+        if (opacity == 1.0f && draw_opaque_glyph(*this, glyph, mask, font.size >= 512, x, y, foreground_color,
+                                                 background_color)) {
+            x += glyph.width;
+            continue;
+        }
+        letter = glyph;
         const uint32_t shared_channels = std::min(letter.channels, channels);
         const uint32_t plane = letter.width * letter.height;
 
+        // A mask of the glyph's own size (the built-in fonts') is read in
+        // place, a plane at a time; any other by the pixel's position.
+        const bool mask_in_step = mask.width == letter.width && mask.height == letter.height;
         if (foreground_color != nullptr) {
-            for (uint32_t p = 0; p < plane; ++p) {
-                if (!inked(mask, p % letter.width, p / letter.width)) continue;
-                for (uint32_t k = 0; k < shared_channels; ++k) {
-                    T& value = letter.data[p + k * plane * letter.depth];
-                    value = T(foreground_color[k] * value);
+            for (uint32_t k = 0; k < shared_channels; ++k) {
+                T* const values = letter.data + size_t{k} * plane * letter.depth;
+                const T ink = foreground_color[k];
+                if (mask_in_step) {
+                    for (uint32_t p = 0; p < plane; ++p) {
+                        if (mask.data[p] != 0) values[p] = T(ink * values[p]);
+                    }
+                } else {
+                    for (uint32_t p = 0; p < plane; ++p) {
+                        if (inked(mask, p % letter.width, p / letter.width)) values[p] = T(ink * values[p]);
+                    }
                 }
             }
         }
         if (background_color != nullptr) {
-            for (uint32_t p = 0; p < plane; ++p) {
-                if (inked(mask, p % letter.width, p / letter.width)) continue;
-                for (uint32_t k = 0; k < shared_channels; ++k) letter.data[p + k * plane * letter.depth] = background_color[k];
+            for (uint32_t k = 0; k < shared_channels; ++k) {
+                T* const values = letter.data + size_t{k} * plane * letter.depth;
+                const T paper = background_color[k];
+                if (mask_in_step) {
+                    for (uint32_t p = 0; p < plane; ++p) {
+                        if (mask.data[p] == 0) values[p] = paper;
+                    }
+                } else {
+                    for (uint32_t p = 0; p < plane; ++p) {
+                        if (!inked(mask, p % letter.width, p / letter.width)) values[p] = paper;
+                    }
+                }
             }
             draw_image(letter, int(x), int(y), 0, 0, opacity);
         } else if (font.size >= 512) {

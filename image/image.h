@@ -1,21 +1,5 @@
-// Tavik<T>: the library's one image type.
-//
-// A dense four-dimensional array of `width` x `height` x `depth` x `channels`
-// elements of type T, stored planar: x varies fastest, then y, then z, then the
-// channel, so one channel of the whole volume is a contiguous block.
-//
-// Ownership: an image whose `shared` is false owns `data` and frees it; an
-// image whose `shared` is true is a view of a buffer owned elsewhere, and no
-// operation on it frees or reallocates that buffer. The owner must outlive
-// its views; nothing tracks them.
-//
-// Empty images: any operation whose result would hold no element yields all
-// four dimensions 0, `data` null and `shared` false.
-//
-// Pixel types in use: unsigned char (every picture), int, float and double
-// (intermediate results). Members are instantiated only for the pixel types
-// that need them; the comments below name them. The member groups are
-// implemented in the files of their subsystem (named beside each group).
+// Tavik<T>: the library's one image type. The member groups are implemented
+// in the files of their subsystem, named beside each group.
 #pragma once
 
 #include <cstdint>
@@ -23,153 +7,231 @@
 namespace tavik_library {
 
 template <typename T> class TavikList;
+struct TavikLoadOptions;
+struct TavikSaveOptions;
 
+/// The library's one image type: a dense four-dimensional array of `width` x
+/// `height` x `depth` x `channels` elements of type T.
+///
+/// Stored planar: x varies fastest, then y, then z, then the channel, so one
+/// channel of the whole volume is a contiguous block.
+///
+/// Ownership: an image whose `shared` is false owns `data` and frees it; an
+/// image whose `shared` is true is a view of a buffer owned elsewhere, and no
+/// operation on it frees or reallocates that buffer. The owner must outlive
+/// its views; nothing tracks them.
+///
+/// Empty images: any operation whose result would hold no element yields all
+/// four dimensions 0, `data` null and `shared` false.
+///
+/// Pixel types in use: unsigned char (every picture), int, float and double
+/// (intermediate results). Members are instantiated only for the pixel types
+/// that need them; their comments name them.
 template <typename T>
 class Tavik {
 public:
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t depth = 0;
-    uint32_t channels = 0;
-    bool shared = false;
-    T* data = nullptr;
+    uint32_t width = 0;     ///< Elements along x.
+    uint32_t height = 0;    ///< Elements along y.
+    uint32_t depth = 0;     ///< Slices along z.
+    uint32_t channels = 0;  ///< Channels (3 for a colour picture).
+    bool shared = false;    ///< Whether this is a view of a buffer owned elsewhere.
+    T* data = nullptr;      ///< The elements, null when empty.
 
     // --- Construction, assignment, conversion (image/image.cpp) -------------
 
+    /// An empty image.
     Tavik() = default;
-    // Owning image, elements not initialised (unsigned char).
+    /// An owning image, elements not initialised (unsigned char).
     Tavik(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels);
-    // Owning image with every element equal to `value` (unsigned char, double).
+    /// An owning image with every element equal to `value` (unsigned char, double).
     Tavik(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels, const T& value);
-    // View of a caller's buffer; empty when `pointer` is null or the count is 0.
+    /// A view of a caller's buffer; empty when `pointer` is null or the count is 0.
     Tavik(T* pointer, uint32_t width, uint32_t height, uint32_t depth, uint32_t channels);
-    // Copy of an owning image owns a copy; copy of a view is a view.
+    /// A copy of an owning image owns a copy; a copy of a view is a view.
     Tavik(const Tavik& other);
-    // Takes over the other image's buffer (or view) and leaves it empty.
+    /// Takes over the other image's buffer (or view) and leaves it empty.
     Tavik(Tavik&& other) noexcept;
-    // Owning image of converted elements: int and float from unsigned char,
-    // float from double, unsigned char from int (low 8 bits).
+    /// An owning image of converted elements: int and float from unsigned
+    /// char, float from double, unsigned char from int (low 8 bits).
     template <typename U>
     explicit Tavik(const Tavik<U>& other);
+    /// Frees an owned buffer; a view's buffer is untouched.
     ~Tavik();
 
-    // Empties the image; a view is detached, its buffer untouched.
+    /// Empties the image; a view is detached, its buffer untouched.
     Tavik& assign();
-    // Reshapes or reallocates; elements not initialised. A view only accepts
-    // the element count it already has, and then keeps its own dimensions.
+    /// Reshapes or reallocates; elements not initialised. A view only accepts
+    /// the element count it already has, and then keeps its own dimensions.
     Tavik& assign(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels);
+    /// assign() with the given dimensions, then fill(value).
     Tavik& assign(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels, const T& value);
-    // Reshapes, then copies size() elements from `values` (double).
+    /// Reshapes, then copies size() elements from `values` (double).
     Tavik& assign(const T* values, uint32_t width, uint32_t height, uint32_t depth, uint32_t channels);
-    // Becomes a view of `pointer` (shared) or an owning copy of it (unsigned char).
+    /// Becomes a view of `pointer` (shared) or an owning copy of it (unsigned char).
     Tavik& assign(T* pointer, uint32_t width, uint32_t height, uint32_t depth, uint32_t channels,
                   bool shared);
+    /// Copies the elements: an owning image stays owning, a view must have
+    /// the element count of `other`.
     Tavik& operator=(const Tavik& other);
-    // Between two owning images the buffer is taken over; otherwise as copy assignment.
+    /// Between two owning images the buffer is taken over; otherwise as copy assignment.
     Tavik& operator=(Tavik&& other);
-    // Exchanges buffers when both have the same `shared`; otherwise the view
-    // receives a copy of the owner's elements.
+    /// Exchanges buffers when both have the same `shared`; otherwise the view
+    /// receives a copy of the owner's elements.
     Tavik& swap(Tavik& other);
+    /// An owning copy, of a view too.
     Tavik get_owned_copy() const;
 
+    /// Sets every element to `value`.
     Tavik& fill(const T& value);
-    // Elements in memory order cycle through a, b, c.
+    /// Elements in memory order cycle through a, b, c.
     Tavik& fill(const T& a, const T& b, const T& c);
-    // A 1 x 3 x 1 x 1 column holding a, b, c; its `data` serves as a colour.
+    /// A 1 x 3 x 1 x 1 column holding a, b, c; its `data` serves as a colour.
     static Tavik make_vector(const T& a, const T& b, const T& c);
 
+    /// Whether the image holds no element.
     bool is_empty() const { return data == nullptr || width == 0 || height == 0 || depth == 0 || channels == 0; }
-    // Element count, a 32-bit product.
+    /// The element count, a 32-bit product.
     uint32_t size() const { return width * height * depth * channels; }
+    /// The index in `data` of element (x, y, z, c).
     uint32_t offset(uint32_t x, uint32_t y, uint32_t z, uint32_t c) const {
         return x + width * (y + height * (z + depth * c));
     }
+    /// The name of the pixel type, as messages give it: "unsigned char", "int" ...
     static const char* type_name();
 
     // Element-wise arithmetic (unsigned char instance unless noted).
+
+    /// Each element divided by `divisor`, truncated toward zero.
     Tavik<int> operator/(int divisor) const;
+    /// Each element divided by `divisor`, as float.
     Tavik<float> operator/(float divisor) const;
-    // Difference truncated toward zero, low 8 bits kept; paired by linear index.
+    /// Subtracts `other`, paired by linear index: the difference truncated
+    /// toward zero, its low 8 bits kept.
     Tavik& operator-=(const Tavik<float>& other);
-    // Float instance: product rounded to float; paired by linear index.
+    /// Float instance: multiplies by `other`, paired by linear index, each
+    /// product rounded to float.
     Tavik& multiply(const Tavik<unsigned char>& other);
 
     // --- Statistics (image/stats.cpp), unsigned char ------------------------
 
+    /// The sum of all elements.
     double sum() const;
 
     // --- Sub-images and views (image/crop.cpp) --------------------------------
 
-    // Box crop; the outside part is 0, or repeats the edge when `border` is set.
+    /// The box from (x0, y0, z0, c0) to (x1, y1, z1, c1), both corners
+    /// included; the part outside the image is 0, or repeats the edge when
+    /// `border` is set.
     Tavik get_crop(int x0, int y0, int z0, int c0, int x1, int y1, int z1, int c1, bool border) const;
-    // Plane crop over all slices and channels, outside part 0.
+    /// The plane box from (x0, y0) to (x1, y1) over all slices and channels,
+    /// the outside part 0.
     Tavik get_crop(int x0, int y0, int x1, int y1) const;
-    // Reverses the image along x.
+    /// Reverses the image along x.
     Tavik& mirror();
-    // View of channels c0 to c1 (unsigned char, float).
+    /// A view of channels c0 to c1, both included (unsigned char, float).
     Tavik get_shared_channels(uint32_t c0, uint32_t c1);
+    /// A view of channel c (unsigned char, float).
     Tavik get_shared_channel(uint32_t c);
 
     // --- Resizing (image/resize.cpp) ------------------------------------------
 
-    // Negative sizes are percentages. Interpolation: 0 none, 1 nearest,
-    // 2 mosaic, 3 linear, 4 grid, 5 cubic (unsigned char); double images are
-    // always resized by nearest sampling.
+    /// A resized copy; negative sizes are percentages of the current ones.
+    /// Interpolation: 0 none, 1 nearest, 2 mosaic, 3 linear, 4 grid, 5 cubic
+    /// (unsigned char); double images are always resized by nearest sampling.
     Tavik get_resize(int width, int height, int depth = -100, int channels = -100,
                      uint32_t interpolation = 1, int border_condition = -1) const;
-    // In place, with border condition -1; the result is exchanged in by swap().
+    /// get_resize() in place, with border condition -1; the result is
+    /// exchanged in by swap(), so a view receives a copy of it.
     Tavik& resize(int width, int height, int depth = -100, int channels = -100,
                   uint32_t interpolation = 1);
 
     // --- Sprite drawing (draw/draw_image.cpp), unsigned char ------------------
 
+    /// Draws `sprite` with its origin at (x0, y0, z0, c0), blended by
+    /// `opacity`; the parts outside the image are clipped.
     Tavik& draw_image(const Tavik<unsigned char>& sprite, int x0, int y0, int z0 = 0, int c0 = 0,
                       float opacity = 1.0f);
+    /// draw_image() of a float sprite, its values rounded into the image.
     Tavik& draw_image(const Tavik<float>& sprite, int x0, int y0, int z0 = 0, int c0 = 0,
                       float opacity = 1.0f);
+    /// draw_image() through `mask`, of the sprite's size: every channel of a
+    /// pixel is blended by `opacity` times the mask's first channel there
+    /// (1 draws it whole, 0 not at all).
     Tavik& draw_image(const Tavik<unsigned char>& sprite, const Tavik<unsigned char>& mask, int x0, int y0,
                       int z0 = 0, int c0 = 0, float opacity = 1.0f);
 
     // --- Shape drawing (draw/rectangle.cpp, draw/ellipse.cpp, draw/line.cpp) --
 
-    // Fills the box between two corners in every slice and channel.
+    /// Fills the box between two corners in every slice and channel, with
+    /// one value of `color` per channel.
     Tavik& draw_rectangle(int x0, int y0, int x1, int y1, const T* color, float opacity = 1.0f);
-    // Fills a four-dimensional box with one value.
+    /// Fills a four-dimensional box with one value.
     Tavik& draw_rectangle(int x0, int y0, int z0, int c0, int x1, int y1, int z1, int c1, T value,
                           float opacity = 1.0f);
-    // Filled ellipse centred on (x0, y0), radius r1 along (ru, rv), r2 across it.
+    /// A filled ellipse centred on (x0, y0), radius r1 along the direction
+    /// (ru, rv), r2 across it.
     Tavik& draw_ellipse(int x0, int y0, float r1, float r2, float ru, float rv, const T* color,
                         float opacity = 1.0f);
-    // One-pixel line, both ends included; bit i % 32 of `pattern` paints pixel i.
+    /// A one-pixel line, both ends included; bit i % 32 of `pattern` paints pixel i.
     Tavik& draw_line(int x0, int y0, int x1, int y1, const T* color, uint32_t pattern = 0xFFFFFFFFu,
                      float opacity = 1.0f);
 
     // --- Text (draw/text.cpp), unsigned char -----------------------------------
 
+    /// Draws `text` (8-bit characters; a newline starts a new line, a tab
+    /// advances four spaces) with its top-left corner at (x0, y0), in the
+    /// smallest built-in font at least `font_height` pixels tall; a null
+    /// `background_color` leaves the background as it is. An empty image
+    /// first becomes one just large enough for the text.
     Tavik& draw_text(const char* text, int x0, int y0, const T* foreground_color, const T* background_color,
                      uint32_t font_height, float opacity = 1.0f);
+    /// draw_text() in a font of the caller's (TavikList::get_font()).
     Tavik& draw_text(const char* text, int x0, int y0, const T* foreground_color, const T* background_color,
                      const TavikList<T>& font, float opacity = 1.0f);
 
     // --- Filters (filters/), unsigned char --------------------------------------
 
-    // Recursive Gaussian along one axis ('x', 'y' or 'z').
+    /// A recursive Gaussian of width `sigma` along one axis ('x', 'y' or 'z').
     Tavik& deriche(float sigma, char axis);
+    /// A Gaussian blur, deriche() along each axis with its sigma.
     Tavik& blur(float sigma_x, float sigma_y, float sigma_z);
-    // Minimum over the neighbourhood the mask selects, edges replicated.
+    /// The minimum over the neighbourhood the mask selects, edges replicated.
     Tavik get_erosion(const Tavik<unsigned char>& mask) const;
-    // The same with a cached n x n square of ones.
+    /// get_erosion() with an n x n square of ones (kept for the next call).
     Tavik get_erosion(uint32_t n) const;
-    // Uniform noise of amplitude sigma (negative: percent of the value range).
+    /// Adds uniform noise of amplitude sigma (negative: percent of the value
+    /// range); seeds the pseudo-random source from the clock.
     Tavik& noise(double sigma);
-    // Fractal plasma over the rectangle of slice 0.
+    /// A fractal plasma over the rectangle (x0, y0) to (x1, y1) of slice 0.
     Tavik& draw_plasma(int x0, int y0, int x1, int y1, float opacity = 1.0f, double scale = 1.0,
                        double offset = 1.0);
 
     // --- Display support (display/projections.cpp), unsigned char --------------
 
-    // The three orthogonal slices of a volume through (x0, y0, z0), side by side.
+    /// The three orthogonal slices of a volume through (x0, y0, z0), side by side.
     Tavik get_projections(uint32_t x0, uint32_t y0, uint32_t z0) const;
+
+    // --- Image files (files/): PNG, JPEG, binary PNM; options in files/files.h --
+    // Not in Windows builds yet: they lack libpng and TurboJPEG.
+#ifndef _WIN32
+
+    /// Replaces the image by the picture in `filename` (PNG, JPEG, PGM, PPM or
+    /// PAM, told apart by content). On any failure the image is unchanged.
+    /// A view receives the picture only if its element count agrees.
+    Tavik& load(const char* filename);
+    /// The same with options (the pixel limit).
+    Tavik& load(const char* filename, const TavikLoadOptions& options);
+    /// A new image holding the picture in `filename`.
+    static Tavik get_load(const char* filename);
+    /// The same with options (the pixel limit).
+    static Tavik get_load(const char* filename, const TavikLoadOptions& options);
+    /// Writes the image to `filename` in the format its extension names;
+    /// values are clamped to the file's range. An existing file is replaced
+    /// only once the new one is complete.
+    const Tavik& save(const char* filename) const;
+    /// The same with options (PNG compression, 16-bit samples, JPEG quality).
+    const Tavik& save(const char* filename, const TavikSaveOptions& options) const;
+#endif
 
 private:
     template <typename U> friend class Tavik;

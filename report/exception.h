@@ -1,11 +1,4 @@
 // The library's exceptions.
-//
-// Records holding a formatted 1024-character message, thrown by value.
-// Constructing one formats the message (printf-style, truncated to fit) and
-// reports it at once (see report.h): by default in a modal dialog, so the
-// user sees the message before the exception propagates. They derive from
-// std::exception, whose what() returns the message, so a program's generic
-// handler catches them too.
 #pragma once
 
 #include <cstdarg>
@@ -13,25 +6,36 @@
 
 namespace tavik_library {
 
+/// The base of the library's exceptions: a record holding a formatted
+/// message, thrown by value. Constructing one formats the message and
+/// reports it at once (set_report_mode()): by default in a modal dialog, so
+/// the user sees it before the exception propagates. A program's generic
+/// std::exception handler catches it too.
 struct TavikException : std::exception {
+    /// Room for the message, its terminating null included.
     static constexpr int message_size = 1024;
+    /// The message, printf-formatted and truncated to fit.
     char message[message_size] = {};
 
+    /// The message.
     const char* what() const noexcept override { return message; }
 
 protected:
+    /// An empty message, for the derived classes to format().
     TavikException() = default;
-    // Formats into `message`, never past its end.
+    /// Formats into `message`, never past its end.
     void format(const char* format, va_list arguments);
 };
 
-// An argument is unusable: a null colour, an empty sprite, a bad size ...
+/// An argument is unusable: a null colour, an empty sprite, a bad size ...
 struct TavikArgumentException : TavikException {
+    /// Formats the message printf-style and reports it.
     explicit TavikArgumentException(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
 
-// The image the operation is called on is empty.
+/// The image the operation is called on is empty.
 struct TavikInstanceException : TavikException {
+    /// Formats the message printf-style and reports it.
     explicit TavikInstanceException(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
 

@@ -6,9 +6,11 @@
 #   4. a separate project that links the library through add_subdirectory,
 #      and the same program against the installed library and against the
 #      Debian packages (tools/test-package.sh);
-#   5. the Windows build, cross-built with mingw-w64, and its tests under Wine
+#   5. the API reference built with Doxygen, every warning an error
+#      (tools/docs.sh);
+#   6. the Windows build, cross-built with mingw-w64, and its tests under Wine
 #      (tools/test-windows.sh);
-#   6. the library fuzzed with clang's libFuzzer for a bounded time per target.
+#   7. the library fuzzed with clang's libFuzzer for a bounded time per target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
@@ -46,6 +48,8 @@ cmake --build build/consumer -j "$jobs"
 build/consumer/consumer
 echo "== The installed library and the Debian packages"
 tools/test-package.sh build/release
+echo "== The API reference (Doxygen; a public member without a doc comment fails)"
+tools/docs.sh build/release
 
 echo "== Windows build (mingw-w64) and its tests under Wine"
 tools/test-windows.sh build/asan
@@ -58,7 +62,7 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
     -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=OFF -DTAVIK_TEST_SUITES=fuzz -DTAVIK_FUZZ_ENGINE=ON \
     "-DCMAKE_CXX_FLAGS=$fuzz_flags" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
 cmake --build build/fuzz -j "$jobs"
-fuzz_targets=(library_program)
+fuzz_targets=(library_program png_decoder jpeg_decoder pnm_decoder)
 for target in "${fuzz_targets[@]}"; do
     # The committed corpus seeds the run; what the run adds stays in the build folder.
     work=build/fuzz/work/$target

@@ -1,33 +1,4 @@
 // The queue of one window's events, between its backend and the display.
-//
-// Every backend keeps its window's events here, so the two rules that matter
-// most in the platform layer live in one place:
-// - Coalescing: take() hands out a run of sizes, key presses, key releases
-//   or pointer motions at the front of the queue as one event with the
-//   values of the newest; the others count as handled, unseen. Runs end at
-//   any event of another kind, so a press, release, press keeps its order.
-// - Handled-waits: an event counts as handled once the window thread comes
-//   back for the next one (or the loop ends). A call from the program's
-//   thread that made the window system send the window events returns only
-//   after wait_handled(), the way a message sent to a window is handled
-//   before the send returns.
-//
-// How a backend uses it, on its window thread:
-//   begin_event_loop(): queue.begin();
-//   next_event():       loop { if (queue.take(event, fill)) return true;
-//                              sleep in the native wait, converting each
-//                              native event with queue.push(); }
-//                       (or queue.wait_take(event), for a backend whose
-//                       events are all pushed by other threads)
-//                       once the loop must end: queue.end(); return false;
-//   quit():             queue.close(), then wake the native wait.
-// From any thread: push() the converted events; after a native call whose
-// events must be handled before the call returns, wait_handled(). The queue
-// never wakes a native wait itself: a backend that pushes from another
-// thread while its window thread sleeps outside wait_take() wakes it.
-//
-// Events are copied whole, so fields added to Event travel without a change
-// here; a new kind that coalesces is added to coalesces().
 #pragma once
 
 #include <condition_variable>
@@ -41,12 +12,44 @@
 
 namespace tavik_library::platform {
 
+/// The queue of one window's events, between its backend and the display.
+///
+/// Every backend keeps its window's events here, so the two rules that matter
+/// most in the platform layer live in one place:
+/// - Coalescing: take() hands out a run of sizes, key presses, key releases
+///   or pointer motions at the front of the queue as one event with the
+///   values of the newest; the others count as handled, unseen. Runs end at
+///   any event of another kind, so a press, release, press keeps its order.
+/// - Handled-waits: an event counts as handled once the window thread comes
+///   back for the next one (or the loop ends). A call from the program's
+///   thread that made the window system send the window events returns only
+///   after wait_handled(), the way a message sent to a window is handled
+///   before the send returns.
+///
+/// How a backend uses it, on its window thread:
+/// ```
+///   begin_event_loop(): queue.begin();
+///   next_event():       loop { if (queue.take(event, fill)) return true;
+///                              sleep in the native wait, converting each
+///                              native event with queue.push(); }
+///                       (or queue.wait_take(event), for a backend whose
+///                       events are all pushed by other threads)
+///                       once the loop must end: queue.end(); return false;
+///   quit():             queue.close(), then wake the native wait.
+/// ```
+/// From any thread: push() the converted events; after a native call whose
+/// events must be handled before the call returns, wait_handled(). The queue
+/// never wakes a native wait itself: a backend that pushes from another
+/// thread while its window thread sleeps outside wait_take() wakes it.
+///
+/// Events are copied whole, so fields added to Event travel without a change
+/// here; a new kind that coalesces is added to coalesces().
 class EventQueue {
 public:
-    // Converts the native events that have already arrived, pushing them;
-    // true when it pushed any. `kind` is that of the run being coalesced, for
-    // a backend that converts only what would join it. Called by take()
-    // without the queue's lock held.
+    /// Converts the native events that have already arrived, pushing them;
+    /// true when it pushed any. `kind` is that of the run being coalesced, for
+    /// a backend that converts only what would join it. Called by take()
+    /// without the queue's lock held.
     using Fill = std::function<bool(EventKind kind)>;
 
     /// Whether a run of events of `kind` is handed out as its newest one.
@@ -87,6 +90,7 @@ public:
     /// While held (calls nest), nothing is handed out and nobody waits:
     /// events pile up to be seen together on release.
     void hold();
+    /// Ends one hold(); the last one hands out what piled up.
     void release();
 
 private:

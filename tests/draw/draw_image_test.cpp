@@ -91,6 +91,9 @@ TEST(DrawImage, EveryFormMatchesTheElementRuleAtEveryPosition) {
     const Tavik<float> float_sprite = scrambled<float>(4, 3, 2, 3, 3);
     Image mask = scrambled<unsigned char>(4, 3, 2, 2, 4);
     for (uint32_t i = 0; i < mask.size(); ++i) mask.data[i] %= 3;  // weights 0, 1 and 2
+    // Weights 0 and 1 only, as a font's masks have, take a path of their own.
+    Image binary_mask = mask;
+    for (uint32_t i = 0; i < binary_mask.size(); ++i) binary_mask.data[i] &= 1;
     for (const Position& p : positions()) {
         for (float opacity : {1.0f, 2.0f, 0.5f, -0.5f, 0.3f, 0.0f}) {
             SCOPED_TRACE(::testing::Message() << "at (" << p.x0 << "," << p.y0 << "," << p.z0 << "," << p.c0
@@ -103,10 +106,12 @@ TEST(DrawImage, EveryFormMatchesTheElementRuleAtEveryPosition) {
             from_float.draw_image(float_sprite, p.x0, p.y0, p.z0, p.c0, opacity);
             ASSERT_EQ(values_of(from_float),
                       values_of(reference_draw(target, float_sprite, nullptr, p.x0, p.y0, p.z0, p.c0, opacity)));
-            Image masked = target;
-            masked.draw_image(sprite, mask, p.x0, p.y0, p.z0, p.c0, opacity);
-            ASSERT_EQ(values_of(masked),
-                      values_of(reference_draw(target, sprite, &mask, p.x0, p.y0, p.z0, p.c0, opacity)));
+            for (const Image* m : {&mask, &binary_mask}) {
+                Image masked = target;
+                masked.draw_image(sprite, *m, p.x0, p.y0, p.z0, p.c0, opacity);
+                ASSERT_EQ(values_of(masked),
+                          values_of(reference_draw(target, sprite, m, p.x0, p.y0, p.z0, p.c0, opacity)));
+            }
         }
     }
 }

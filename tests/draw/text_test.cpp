@@ -3,6 +3,7 @@
 // two messages, and the front form on the built-in fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -212,6 +213,57 @@ TEST(DrawText, NeverResizesANonEmptyImageAndClipsOnTheLeft) {
     image.draw_text("AB", -3, 0, red, nullptr, font);
     expect_size(image, 6, 13);
     EXPECT_EQ(values_of(image), values_of(expected(Image(6, 13, 1, 3, 0), {{'A', -3, 0}, {'B', 5, 0}}, red, nullptr)));
+}
+
+// The plain form of drawing one line of text: each glyph copied, coloured
+// through its mask and drawn with draw_image, as at any opacity.
+Image drawn_glyph_by_glyph(Image image, const char* text, int x, int y, const unsigned char* foreground,
+                           const unsigned char* background, const List& font) {
+    for (const char* c = text; *c; ++c) {
+        const unsigned code = static_cast<unsigned char>(*c);
+        Image letter = font.data[code];
+        const Image& mask = font.size >= 512 ? font.data[code + 256] : font.data[code];
+        for (uint32_t k = 0; k < std::min(letter.channels, image.channels); ++k) {
+            for (uint32_t p = 0; p < letter.width * letter.height; ++p) {
+                const bool ink = mask.data[p] != 0;
+                unsigned char& value = letter.data[p + k * letter.width * letter.height];
+                if (ink && foreground) value = static_cast<unsigned char>(foreground[k] * value);
+                if (!ink && background) value = background[k];
+            }
+        }
+        if (font.size >= 512 && !background) {
+            image.draw_image(letter, mask, x, y);
+        } else {
+            image.draw_image(letter, x, y);
+        }
+        x += int(letter.width);
+    }
+    return image;
+}
+
+TEST(DrawText, OpaqueTextEqualsItsGlyphsDrawnOneByOne) {
+    List heavy_mask = test_font();
+    heavy_mask.data['B' + 256].data[3] = 2;  // a mask weight above 1 blends
+    List scrambled_glyphs = test_font();
+    for (uint32_t i = 0; i < scrambled_glyphs.data['A'].size(); ++i) scrambled_glyphs.data['A'].data[i] = uint8_t(i * 37);
+    const List fonts[] = {test_font(), test_font(128), heavy_mask, scrambled_glyphs};
+    const Image targets[] = {Image(17, 11, 1, 3, 90), Image(30, 20, 2, 1, 7), Image(9, 13, 1, 4, 250)};
+    const struct { int x, y; } places[] = {{0, 0}, {-5, -3}, {4, 2}, {12, 9}, {-30, 0}};
+    for (const List& font : fonts) {
+        for (const Image& target : targets) {
+            for (const auto& at : places) {
+                for (const unsigned char* foreground : {static_cast<const unsigned char*>(nullptr), red}) {
+                    for (const unsigned char* background : {static_cast<const unsigned char*>(nullptr), grey}) {
+                        Image image = target;
+                        image.draw_text("ABCA", at.x, at.y, foreground, background, font);
+                        ASSERT_EQ(values_of(image), values_of(drawn_glyph_by_glyph(target, "ABCA", at.x, at.y,
+                                                                                   foreground, background, font)))
+                            << "at " << at.x << "," << at.y << (foreground ? " ink" : "") << (background ? " paper" : "");
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(DrawText, NullTextAndEmptyFontThrow) {

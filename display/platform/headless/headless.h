@@ -1,15 +1,5 @@
-// The headless backend: an in-memory screen with windows, a pointer and a
-// list of display modes, all inspectable, and calls that play the user.
-//
-// Select it before opening displays: platform::select_backend(Backend::headless)
-// or headless::select(), which also gives a fresh screen. The whole display
-// runs on it unchanged: each window has an event queue that the display's
-// window thread reads.
-//
-// The user calls (press_key, move_pointer, resize ...) queue the event the
-// platform would deliver and, when the window's display records input, return
-// once its window thread has handled it. Inside a Burst they only queue, and
-// the window thread sees the whole burst when the Burst ends.
+// The headless backend: an in-memory screen with windows, a pointer and
+// display modes, and calls that play the user.
 #pragma once
 
 #include <cstdint>
@@ -28,34 +18,50 @@ namespace tavik_library::platform::headless {
 
 class HeadlessWindow;
 
-// Selects the backend and clears the screen: no windows, the pointer at
-// (0, 0), one mode of the given size at 32 bits.
+/// Selects the headless backend for the displays opened from now on
+/// (platform::select_backend(Backend::headless)) and gives it a fresh
+/// screen: no windows, the pointer at (0, 0), one mode of the given size at
+/// 32 bits. The whole display runs on it unchanged: each window has an event
+/// queue that the display's window thread reads.
 void select(uint32_t screen_width = 1280, uint32_t screen_height = 1024);
 
-// The window of a display, and its full-screen backdrop; null when none.
+/// The window of a display; null when it has none.
 HeadlessWindow* window_of(const TavikDisplay& display);
+/// The full-screen backdrop of a display; null when it has none.
 HeadlessWindow* backdrop_of(const TavikDisplay& display);
 
-// Screen and modes.
-void set_modes(const std::vector<DisplayMode>& modes);  // the first is current
-// The mode the screen is in, as if set before the program started.
+/// Replaces the screen's modes; the first is the current one.
+void set_modes(const std::vector<DisplayMode>& modes);
+/// The mode the screen is in, as if set before the program started.
 void set_current_mode(const DisplayMode& mode);
-DisplayMode mode();                                       // the current one
-uint32_t mode_changes();                                  // switches so far
+/// The current mode.
+DisplayMode mode();
+/// How many times the program switched modes since select().
+uint32_t mode_changes();
+/// The pointer's x on the screen.
 int32_t pointer_x();
+/// The pointer's y on the screen.
 int32_t pointer_y();
-// Windows created and not yet destroyed.
+/// Windows created and not yet destroyed.
 uint32_t window_count();
-// The scale the screen suggests (select() makes it 1); any value is kept,
-// and the display keeps what it reports between 1 and 8.
+/// The scale the screen suggests (select() makes it 1); any value is kept,
+/// and the display keeps what it reports between 1 and 8.
 void set_suggested_scale(uint32_t scale);
 
-enum Button : uint32_t { left = 1, right = 2, middle = 4 };
+/// The mouse buttons, as the display records them.
+enum Button : uint32_t {
+    left = 1,    ///< The left button.
+    right = 2,   ///< The right button.
+    middle = 4,  ///< The middle button.
+};
 
-// Holds back the events of one window until it ends.
+/// Holds back the events of one window from its construction to its
+/// destruction, so the window thread sees the whole burst at once.
 class Burst {
 public:
+    /// Holds back the events of `window` from now on.
     explicit Burst(HeadlessWindow& window);
+    /// Hands the events held back to the window thread.
     ~Burst();
     Burst(const Burst&) = delete;
     Burst& operator=(const Burst&) = delete;
@@ -64,52 +70,81 @@ private:
     HeadlessWindow& window_;
 };
 
+/// A window on the in-memory screen: what the user does to it, played by
+/// the program, and what it shows, read back.
+///
+/// The user calls (press_key(), move_pointer(), resize() ...) queue the
+/// event the platform would deliver and, when the window's display records
+/// input, return once its window thread has handled it. Inside a Burst they
+/// only queue, and the window thread sees the whole burst when the Burst
+/// ends.
 class HeadlessWindow final : public Window {
 public:
+    /// A window not yet created.
     HeadlessWindow() = default;
+    /// Takes the window off the screen.
     ~HeadlessWindow() override;
 
     // --- What the user does ------------------------------------------------
-    // Pointer to client coordinates (x, y); also moves the screen pointer.
+
+    /// Moves the pointer to client coordinates (x, y), and the screen pointer with it.
     void move_pointer(int32_t x, int32_t y);
+    /// Presses a mouse button.
     void press_button(Button button);
+    /// Releases a mouse button.
     void release_button(Button button);
+    /// Presses and releases a mouse button.
     void click(Button button) { press_button(button); release_button(button); }
-    // Windows virtual-key codes.
+    /// Presses a key, by its Windows virtual-key code.
     void press_key(uint32_t code);
+    /// Releases a key, by its Windows virtual-key code.
     void release_key(uint32_t code);
-    // In 120ths of a notch, positive away from the user.
+    /// Turns the wheel by `delta` 120ths of a notch, positive away from the user.
     void turn_wheel(int32_t delta);
-    // Client size and client position, as a user drags them.
+    /// Sets the client size, as a user drags the border.
     void resize(uint32_t width, uint32_t height);
+    /// Moves the client area's top-left corner, as a user drags the window.
     void move(int32_t x, int32_t y);
+    /// Closes the window, as a user does with its close button.
     void close();
-    // The window is taken away, as when the window system goes away or
-    // another program destroys it: a close the display did not ask for,
-    // after which its window thread ends.
+    /// Takes the window away, as when the window system goes away or another
+    /// program destroys it: a close the display did not ask for, after which
+    /// its window thread ends.
     void lose();
-    // An expose: the window asks to be painted.
+    /// An expose: the window asks to be painted.
     void expose();
 
     // --- What the screen shows ----------------------------------------------
-    // The last presented pixels, presented_width() x presented_height().
+
+    /// The last presented pixels, presented_width() x presented_height(),
+    /// 0x00RRGGBB, top row first.
     std::vector<uint32_t> pixels();
+    /// The width of the last presented pixels.
     uint32_t presented_width();
+    /// The height of the last presented pixels.
     uint32_t presented_height();
+    /// How many times pixels were presented.
     uint32_t present_count();
+    /// The caption.
     std::string caption();
+    /// Whether the window is shown.
     bool visible();
+    /// Whether the window has a frame.
     bool framed();
+    /// Whether the pointer shows over the window.
     bool cursor_visible();
-    // Client area on the screen.
+    /// The client area's left edge on the screen.
     int32_t client_x();
+    /// The client area's top edge on the screen.
     int32_t client_y();
+    /// The client area's width.
     uint32_t client_width();
+    /// The client area's height.
     uint32_t client_height();
-    // Raised and focused at least once.
+    /// Whether the window was raised and focused at least once.
     bool focused();
 
-    // Waits until the window thread has handled every queued event.
+    /// Waits until the window thread has handled every queued event.
     void settle();
 
     // --- The platform side ----------------------------------------------------

@@ -1,0 +1,52 @@
+// One connection to a Wayland compositor and the globals it offers.
+#pragma once
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavik_library::platform::wayland {
+
+struct Output {
+    wl_output* output = nullptr;
+    uint32_t name = 0;
+    int32_t scale = 1;  // 1 from an output older than version 2
+    int32_t mode_width = 0;
+    int32_t mode_height = 0;
+};
+
+// Owns the display connection and every global bound from its registry.
+// Globals the compositor lacks stay null; a version lower than wanted is
+// bound as offered, and the code that uses it checks the version.
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Connects to the compositor named by WAYLAND_DISPLAY and learns its
+    // globals and outputs (two round trips); false, with `error` set, when
+    // there is no compositor or it cannot hold a window.
+    bool open(std::string& error);
+
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    wl_seat* seat = nullptr;
+    uint32_t seat_version = 0;
+    bool has_shell = false;  // xdg_wm_base, which libdecor binds itself
+    std::vector<Output> outputs;
+
+    // The largest scale among the outputs, 1 with none.
+    int32_t largest_scale() const;
+    Output* find_output(wl_output* output);
+};
+
+// What WAYLAND_DISPLAY names, for messages.
+std::string display_description();
+
+}  // namespace tavik_library::platform::wayland

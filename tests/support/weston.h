@@ -1,0 +1,202 @@
+// A Wayland compositor of a test's own: weston, started on a socket of its
+// own in a runtime folder the test makes, and the tools that look at it.
+//
+// The headless kind draws into memory (pixman) and has no seat; the nested
+// kind runs weston's X11 backend as a window of an Xvfb, so xdotool on that
+// X server plays the user. Both start with the debug protocols on, which
+// weston-screenshooter needs, and point WAYLAND_DISPLAY and XDG_RUNTIME_DIR
+// of this process at the compositor.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "display/x_server.h"
+
+extern char** environ;
+
+namespace tavik_test {
+
+// What weston-screenshooter took: the output's pixels, 0x00RRGGBB, row by row.
+struct Screenshot {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t at(uint32_t x, uint32_t y) const { return pixels[size_t{y} * width + x]; }
+    // The top-left corner where `image` (width x height pixels) appears
+    // whole; false when it appears nowhere.
+    bool find(const std::vector<uint32_t>& image, uint32_t image_width, uint32_t image_height, uint32_t& left,
+              uint32_t& top) const {
+        if (image_width > width || image_height > height) return false;
+        for (uint32_t y = 0; y + image_height <= height; ++y)
+            for (uint32_t x = 0; x + image_width <= width; ++x) {
+                if (at(x, y) != image[0]) continue;
+                bool same = true;
+                for (uint32_t row = 0; row < image_height && same; ++row)
+                    for (uint32_t column = 0; column < image_width && same; ++column)
+                        same = at(x + column, y + row) == image[size_t{row} * image_width + column];
+                if (same) {
+                    left = x;
+                    top = y;
+                    return true;
+                }
+            }
+        return false;
+    }
+};
+
+class Weston {
+public:
+    struct Options {
+        bool nested = false;  // X11 backend inside an Xvfb of its own
+        int32_t scale = 1;
+        uint32_t width = 640;
+        uint32_t height = 480;
+    };
+
+    Weston() : Weston(Options{}) {}
+    explicit Weston(const Options& options) {
+        char folder[] = "/tmp/tavik-weston-XXXXXX";
+        if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp");
+        runtime_ = folder;
+        chmod(folder, 0700);
+        static std::atomic<int> counter{0};
+        socket_ = "tavik-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+
+        std::vector<std::string> arguments = {"weston",
+                                              "--no-config",
+                                              "--use-pixman",
+                                              "--debug",
+                                              "--idle-time=0",
+                                              "--socket=" + socket_,
+                                              "--width=" + std::to_string(options.width),
+                                              "--height=" + std::to_string(options.height),
+                                              "--scale=" + std::to_string(options.scale),
+                                              "--log=" + runtime_ + "/weston.log"};
+        if (options.nested) {
+            x_server_ = std::make_unique<XServer>(options.width * static_cast<uint32_t>(options.scale) + 64,
+                                                  options.height * static_cast<uint32_t>(options.scale) + 64);
+            arguments.push_back("--backend=x11-backend.so");
+        } else {
+            arguments.push_back("--backend=headless-backend.so");
+        }
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawnp(&pid_, "weston", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed) throw std::runtime_error("cannot start weston");
+        // Ready once a client's round trip is answered.
+        const bool ready = eventually(
+            [&] {
+                if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    return true;
+                }
+                wl_display* d = wl_display_connect(socket_.c_str());
+                if (!d) return false;
+                const bool answered = wl_display_roundtrip(d) >= 0;
+                wl_display_disconnect(d);
+                return answered;
+            },
+            std::chrono::seconds(30));
+        if (!ready || pid_ < 0) {
+            stop();
+            throw std::runtime_error("weston did not start; its log: " + log());
+        }
+        setenv("WAYLAND_DISPLAY", socket_.c_str(), 1);
+    }
+
+    // weston gets a bounded while to end on SIGTERM, then is killed.
+    ~Weston() {
+        stop();
+        unsetenv("WAYLAND_DISPLAY");
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime_, ignored);
+    }
+    Weston(const Weston&) = delete;
+    Weston& operator=(const Weston&) = delete;
+
+    const std::string& socket() const { return socket_; }
+    XServer* x_server() { return x_server_.get(); }
+    void kill_now() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    std::string log() const { return output_of({"cat", runtime_ + "/weston.log"}); }
+
+    // The whole output, as the compositor shows it.
+    Screenshot screenshot() {
+        const std::string folder = runtime_ + "/shot";
+        std::filesystem::create_directories(folder);
+        std::vector<std::string> arguments = {"weston-screenshooter"};
+        std::vector<char*> argv = {arguments[0].data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid;
+        const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        Screenshot shot;
+        if (failed) return shot;
+        waitpid(pid, nullptr, 0);
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string path = entry.path();
+            const std::string size = output_of({"/usr/bin/identify", "-format", "%w %h", path});
+            const std::string rgb = output_of({"/usr/bin/convert", path, "-depth", "8", "rgb:-"});
+            std::filesystem::remove(entry.path());
+            if (std::sscanf(size.c_str(), "%u %u", &shot.width, &shot.height) != 2 ||
+                rgb.size() != size_t{shot.width} * shot.height * 3) {
+                return Screenshot{};
+            }
+            for (size_t i = 0; i < rgb.size(); i += 3) {
+                shot.pixels.push_back(uint32_t{static_cast<unsigned char>(rgb[i])} << 16 |
+                                      uint32_t{static_cast<unsigned char>(rgb[i + 1])} << 8 |
+                                      static_cast<unsigned char>(rgb[i + 2]));
+            }
+            return shot;
+        }
+        return shot;
+    }
+
+private:
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        if (!eventually([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; })) {
+            kill_now();
+        }
+        pid_ = -1;
+    }
+
+    std::string runtime_;
+    std::string socket_;
+    pid_t pid_ = -1;
+    std::unique_ptr<XServer> x_server_;
+};
+
+}  // namespace tavik_test
