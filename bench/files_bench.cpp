@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,11 +161,14 @@ void BM_JpegLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegLoad)->Args({256, 360})->Args({2048, 2048})->Unit(benchmark::kMillisecond);
 
+// Argument 3: 1 decodes into a new buffer each time, as a program does that
+// loads a file into a new picture (the same work as get_load); 0 reuses one.
 void BM_JpegLoadTurboJpegAlone(benchmark::State& state) {
     const std::string path = bench_path("load_turbojpeg.jpg");
     picture(uint32_t(state.range(0)), uint32_t(state.range(1))).save(path.c_str());
+    const bool fresh = state.range(2) != 0;
     tjhandle handle = tjInitDecompress();
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> reused;
     for (auto _ : state) {
         std::FILE* in = std::fopen(path.c_str(), "rb");
         std::fseek(in, 0, SEEK_END);
@@ -174,44 +178,52 @@ void BM_JpegLoadTurboJpegAlone(benchmark::State& state) {
         std::fclose(in);
         int width = 0, height = 0, subsampling = 0, colorspace = 0;
         tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace);
-        pixels.resize(size_t(width) * size_t(height) * 3);
-        tjDecompress2(handle, bytes.data(), bytes.size(), pixels.data(), width, 0, height, TJPF_RGB, 0);
+        const size_t size = size_t(width) * size_t(height) * 3;
+        std::unique_ptr<uint8_t[]> buffer(fresh ? new uint8_t[size] : nullptr);
+        if (!fresh) reused.resize(size);
+        uint8_t* pixels = fresh ? buffer.get() : reused.data();
+        tjDecompress2(handle, bytes.data(), bytes.size(), pixels, width, 0, height, TJPF_RGB, 0);
+        benchmark::DoNotOptimize(pixels);
     }
     tjDestroy(handle);
 }
-BENCHMARK(BM_JpegLoadTurboJpegAlone)->Args({256, 360})->Args({2048, 2048})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegLoadTurboJpegAlone)->Args({256, 360, 0})->Args({256, 360, 1})->Args({2048, 2048, 0})->Args({2048, 2048, 1})->Unit(benchmark::kMillisecond);
 
-// The planar conversion of 2048 x 2048 x 3 both ways, beside memcpy.
-constexpr uint32_t side = 2048;
-void set_bytes(benchmark::State& state) { state.SetBytesProcessed(int64_t(state.iterations()) * side * side * 3); }
+// The planar conversion on its own, both ways, of the game's frame and of
+// 2048 x 2048 x 3, beside memcpy of the same bytes.
+void set_bytes(benchmark::State& state) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * state.range(1) * 3);
+}
 
 void BM_PlanesToInterleaved(benchmark::State& state) {
-    const Tavik<unsigned char> image = picture(side, side);
-    std::vector<uint8_t> pixels(size_t{side} * side * 3);
+    const uint32_t width = uint32_t(state.range(0)), height = uint32_t(state.range(1));
+    const Tavik<unsigned char> image = picture(width, height);
+    std::vector<uint8_t> pixels(size_t{width} * height * 3);
     const files::ImageSource<unsigned char> source(image, 8);
     for (auto _ : state) {
-        source.get_rows(0, side, pixels.data());
+        source.get_rows(0, height, pixels.data());
         benchmark::DoNotOptimize(pixels.data());
     }
     set_bytes(state);
 }
-BENCHMARK(BM_PlanesToInterleaved);
+BENCHMARK(BM_PlanesToInterleaved)->Args({256, 360})->Args({2048, 2048});
 
 void BM_InterleavedToPlanes(benchmark::State& state) {
-    const std::vector<uint8_t> pixels = interleaved(picture(side, side));
+    const uint32_t width = uint32_t(state.range(0)), height = uint32_t(state.range(1));
+    const std::vector<uint8_t> pixels = interleaved(picture(width, height));
     files::ImageSink<unsigned char> sink;
-    sink.max_pixels = uint64_t{side} * side;
-    sink.begin({side, side, 3, 8});
+    sink.max_pixels = uint64_t{width} * height;
+    sink.begin({width, height, 3, 8});
     for (auto _ : state) {
-        sink.put_rows(0, side, pixels.data());
+        sink.put_rows(0, height, pixels.data());
         benchmark::DoNotOptimize(sink.image.data);
     }
     set_bytes(state);
 }
-BENCHMARK(BM_InterleavedToPlanes);
+BENCHMARK(BM_InterleavedToPlanes)->Args({256, 360})->Args({2048, 2048});
 
 void BM_ConversionMemcpyBaseline(benchmark::State& state) {
-    const std::vector<uint8_t> source(size_t{side} * side * 3, 7);
+    const std::vector<uint8_t> source(size_t(state.range(0)) * size_t(state.range(1)) * 3, 7);
     std::vector<uint8_t> target(source.size());
     for (auto _ : state) {
         std::memcpy(target.data(), source.data(), source.size());
@@ -219,6 +231,6 @@ void BM_ConversionMemcpyBaseline(benchmark::State& state) {
     }
     set_bytes(state);
 }
-BENCHMARK(BM_ConversionMemcpyBaseline);
+BENCHMARK(BM_ConversionMemcpyBaseline)->Args({256, 360})->Args({2048, 2048});
 
 }  // namespace

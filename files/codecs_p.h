@@ -62,12 +62,15 @@ protected:
 // error from the end of the data.
 class ByteSource {
 public:
-    explicit ByteSource(std::FILE* file) : file_(file) {}
+    // `expected_size`: the file's size where known (0 if not), so that a
+    // reader of the whole file can size its buffer once.
+    explicit ByteSource(std::FILE* file, size_t expected_size = 0) : file_(file), expected_size_(expected_size) {}
     ByteSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     size_t read(void* target, size_t count);
     // Up to `count` (at most 16) bytes ahead, left to be read again.
     size_t peek(uint8_t* target, size_t count);
     bool failed() const { return failed_; }
+    size_t expected_size() const { return file_ ? expected_size_ : size_; }
 
 private:
     size_t read_underlying(uint8_t* target, size_t count);
@@ -75,6 +78,7 @@ private:
     std::FILE* file_ = nullptr;
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
+    size_t expected_size_ = 0;
     size_t position_ = 0;
     uint8_t ahead_[16] = {};
     size_t ahead_count_ = 0;

@@ -88,8 +88,11 @@ namespace {
 std::vector<uint8_t> read_rest(ByteSource& source) {
     std::vector<uint8_t> bytes;
     size_t used = 0;
-    for (;;) {
-        bytes.resize(std::max<size_t>(64 * 1024, bytes.size() * 2));
+    // One byte more than expected, so that a file of the size it announced
+    // is read whole by the first read, which then also sees its end.
+    size_t block = std::max<size_t>(64 * 1024, source.expected_size() + 1);
+    for (;; block = bytes.size() * 2) {
+        bytes.resize(block);
         const size_t got = source.read(bytes.data() + used, bytes.size() - used);
         used += got;
         if (used < bytes.size()) break;
@@ -134,7 +137,7 @@ void decode_file(const char* filename, PixelSink& sink) {
         ::close(descriptor);
         throw std::bad_alloc();
     }
-    ByteSource source(file.get());
+    ByteSource source(file.get(), S_ISREG(status.st_mode) ? static_cast<size_t>(status.st_size) : 0);
     decode(source, sink);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "files/codecs_p.h"
 
@@ -25,6 +26,47 @@ bool reports_missing_data(const char* text) { return std::strstr(text, "remature
     if (reports_missing_data(text)) throw FileError(FileErrorKind::truncated, "is truncated");
     throw FileError(FileErrorKind::corrupt, "is corrupt (JPEG: %s)", text);
 }
+
+// Room for a decoded picture. Pictures of one size loaded one after another
+// (frames, a folder of photographs) reuse one buffer per thread rather than
+// fresh pages from the system each time, whose first touch costs a fifth of
+// the decoding of a large picture. The buffer kept is of the last size
+// decoded, up to `kept_bytes`, and always exactly the size asked for, so
+// that the sanitizers still see any write past the picture.
+class PictureBuffer {
+public:
+    explicit PictureBuffer(size_t bytes) : bytes_(bytes) {
+        Kept& kept = this_thread();
+        if (kept.storage && kept.bytes == bytes) {
+            storage_ = std::move(kept.storage);
+        } else {
+            kept.storage.reset();
+            storage_.reset(new uint8_t[bytes]);  // not initialised: the decoder writes every byte
+        }
+    }
+    ~PictureBuffer() {
+        if (bytes_ > kept_bytes) return;
+        Kept& kept = this_thread();
+        kept.storage = std::move(storage_);
+        kept.bytes = bytes_;
+    }
+    PictureBuffer(const PictureBuffer&) = delete;
+    PictureBuffer& operator=(const PictureBuffer&) = delete;
+    uint8_t* get() const { return storage_.get(); }
+
+private:
+    static constexpr size_t kept_bytes = size_t{32} << 20;
+    struct Kept {
+        std::unique_ptr<uint8_t[]> storage;
+        size_t bytes = 0;
+    };
+    static Kept& this_thread() {
+        thread_local Kept kept;
+        return kept;
+    }
+    const size_t bytes_;
+    std::unique_ptr<uint8_t[]> storage_;
+};
 
 }  // namespace
 
@@ -49,8 +91,7 @@ void decode_jpeg(const uint8_t* data, size_t size, PixelSink& sink) {
     layout.channels = colorspace == TJCS_GRAY ? 1 : 3;
     sink.begin(layout);
 
-    // Not initialised: the decoder writes every byte.
-    std::unique_ptr<uint8_t[]> pixels(new uint8_t[layout.row_bytes() * layout.height]);
+    const PictureBuffer pixels(layout.row_bytes() * layout.height);
     // A progressive file may hold any number of scans; past 500 it is refused
     // rather than decoded for minutes.
     if (tjDecompress2(handle.get(), data, length, pixels.get(), width, 0, height,
