@@ -135,6 +135,13 @@ void TavikDisplay::run_window_thread(const char* caption) {
     // over, and the thread ends without a loop.
     try {
         create_window(caption);
+        // Every key press and release goes into the input queue, also those
+        // that the fields see as one.
+        window->observe_runs([this](const platform::Event& event) {
+            if (event.kind == platform::EventKind::key_down || event.kind == platform::EventKind::key_up) {
+                if (records(event.kind)) queue_input(event);
+            }
+        });
         window->begin_event_loop();
     } catch (...) {
         window_thread_failure = std::current_exception();
