@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/platform/event_queue.h"
 #include "display/platform/wayland/connection_p.h"
 #include "display/platform/wayland/keyboard_p.h"
 #include "display/platform/wayland/shm_frames_p.h"
@@ -138,6 +139,7 @@ public:
                     continue;
                 }
                 event = item.event;
+                if (observer_ && EventQueue::coalesces(event.kind)) observer_(event);
                 return true;
             }
             if (lost_ || quit_requested()) {
@@ -158,9 +160,12 @@ public:
         read_now();
         while (!pending_.empty() && !pending_.front().request && pending_.front().event.kind == event.kind) {
             event = pending_.front().event;
+            if (observer_) observer_(event);
             pending_.pop_front();
         }
     }
+
+    void observe_runs(RunObserver observer) override { observer_ = std::move(observer); }
 
     void quit() override {
         {
@@ -876,6 +881,7 @@ private:
     int32_t repeat_rate_ = 25, repeat_delay_ = 600;
     uint32_t repeat_key_ = 0;
     std::deque<Pending> pending_;
+    RunObserver observer_;  // sees each event of a run drop_pending() may coalesce
     std::atomic<bool> lost_{false};
 
     std::mutex mutex_;  // guards what follows
