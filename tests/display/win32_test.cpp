@@ -271,6 +271,37 @@ TEST_F(Win32Display, CursorHidesOverTheWindowAndWarpsToItsClientArea) {
     EXPECT_TRUE(eventually([&] { return showing(); }));
 }
 
+// At scale 2 the client area is twice the buffer, the screen shows each
+// pixel as a 2 x 2 block, and the pointer is counted in buffer pixels.
+TEST_F(Win32Display, AScaledWindowShowsBlocksAndCountsBufferPixels) {
+    const Tavik<unsigned char> image = pattern(61, 37);
+    TavikDisplay display;
+    display.set_scale(2);
+    display.assign(61, 37, "scaled");
+    display.display(image);
+    display.move(100, 100);
+    HWND window = handle(display);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == window; }));
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 122);
+    EXPECT_EQ(client.bottom, 74);
+    EXPECT_EQ(display.window_width, 61u);
+    const std::vector<uint32_t> want = blocks(expected_pixels(image), 61, 37, 2);
+    EXPECT_TRUE(eventually([&] { return screen_pixels(client_origin(window), 122, 74) == want; }));
+
+    // Window pixel (41, 61) lies in buffer pixel (20, 30).
+    SetCursorPos(100 + 41, 100 + 61);
+    send_mouse(MOUSEEVENTF_MOVE);
+    EXPECT_TRUE(eventually([&] { return display.mouse_x == 20 && display.mouse_y == 30; }))
+        << display.mouse_x << ", " << display.mouse_y;
+    display.set_mouse(60, 36);
+    POINT pointer{};
+    EXPECT_TRUE(eventually([&] { return GetCursorPos(&pointer) && pointer.x == 100 + 121 && pointer.y == 100 + 73; }))
+        << pointer.x << ", " << pointer.y;
+}
+
 TEST_F(Win32Display, FullScreenIsABorderlessWindowOnABackdrop) {
     const uint32_t screen_width = static_cast<uint32_t>(GetSystemMetrics(SM_CXSCREEN));
     const uint32_t screen_height = static_cast<uint32_t>(GetSystemMetrics(SM_CYSCREEN));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +109,24 @@ std::optional<Picture> read_with_imagemagick(const std::string& file) {
     return picture;
 }
 
+// Processor time a process has used so far, all its threads, in clock ticks.
+uint64_t processor_ticks(pid_t pid) {
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (stat == nullptr) return 0;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    // The fields after the command's name, which ends with the last ')':
+    // state is the first, user time the 12th and system time the 13th.
+    const char* rest = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long long user = 0, system = 0;
+    if (rest == nullptr ||
+        std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) {
+        return 0;
+    }
+    return user + system;
+}
+
 // Whether two colours differ by at most `tolerance` in each component.
 bool near(uint32_t a, uint32_t b, int tolerance) {
     for (int shift = 0; shift < 24; shift += 8) {
@@ -178,6 +197,10 @@ TEST(Examples, InputDrawsWithTheButtonsInTheChosenColourAndEndsOnEscape) {
     ASSERT_TRUE(input.xdotool({"mouseup", "1"}));
     EXPECT_TRUE(input.pixel_becomes(80, 60, 0x28DC28));
     ASSERT_TRUE(input.xdotool({"keyup", "g"}));
+    // A click, pressed and released at once, leaves a green dot.
+    ASSERT_TRUE(input.point_at(200, 150));
+    ASSERT_TRUE(input.xdotool({"click", "1"}));
+    EXPECT_TRUE(input.pixel_becomes(200, 150, 0x28DC28));
 
     // A right-button drag erases along its way.
     ASSERT_TRUE(input.point_at(40, 50));
@@ -219,6 +242,14 @@ TEST(Examples, AnimationMovesUntilPausedThenHoldsStill) {
     ASSERT_TRUE(animation.xdotool({"keyup", "space"}));
     // Orange sprite pixels are on the frame.
     EXPECT_NE(std::find(still.begin(), still.end(), 0xFF9614u), still.end());
+
+    // Paused, the program sleeps until the next key: over half a second it
+    // uses next to no processor time, where a loop that kept polling would
+    // use most of it.
+    const uint64_t ticks_before = processor_ticks(animation.program.pid());
+    std::this_thread::sleep_for(500ms);
+    const uint64_t ticks_paused = processor_ticks(animation.program.pid()) - ticks_before;
+    EXPECT_LE(ticks_paused * 1000 / uint64_t(sysconf(_SC_CLK_TCK)), 50u) << "milliseconds of processor time";
 
     ASSERT_TRUE(animation.xdotool({"keydown", "Escape"}));
     EXPECT_TRUE(exited_cleanly(animation.program.wait_for_exit())) << animation.program.standard_error();
