@@ -122,27 +122,22 @@ public:
     }
 
     void begin_event_loop() override {
+        events_.begin();
         std::lock_guard<std::mutex> lock(mutex_);
         owner_ = std::this_thread::get_id();
-        looping_ = !quit_;
+        looping_ = !events_.closed();
     }
 
     bool next_event(Event& event) override {
+        // A run being coalesced takes in what has arrived meanwhile.
+        const EventQueue::Fill fill = [this](EventKind) {
+            const uint64_t before = events_.mark();
+            read_now();
+            return events_.mark() != before;
+        };
         for (;;) {
-            // Events already converted come first; a request's marker means
-            // everything it caused has been handled.
-            while (!pending_.empty()) {
-                Pending item = pending_.front();
-                pending_.pop_front();
-                if (item.request) {
-                    finish(item.request);
-                    continue;
-                }
-                event = item.event;
-                if (observer_ && EventQueue::coalesces(event.kind)) observer_(event);
-                return true;
-            }
-            if (lost_ || quit_requested()) {
+            if (events_.take(event, fill)) return true;
+            if (lost_ || events_.closed()) {
                 end_loop();
                 return false;
             }
@@ -156,22 +151,10 @@ public:
         }
     }
 
-    void drop_pending(Event& event) override {
-        read_now();
-        while (!pending_.empty() && !pending_.front().request && pending_.front().event.kind == event.kind) {
-            event = pending_.front().event;
-            if (observer_) observer_(event);
-            pending_.pop_front();
-        }
-    }
-
-    void observe_runs(RunObserver observer) override { observer_ = std::move(observer); }
+    void observe_runs(RunObserver observer) override { events_.observe_runs(std::move(observer)); }
 
     void quit() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
+        events_.close();
         wake();
     }
 
@@ -274,20 +257,18 @@ public:
         if (inline_commit) {
             read_now();
             commit_frames();
-            if (!looping_) pending_.clear();
+            if (!looping_) events_.end();  // no loop would ever take them
         } else {
             wake();
         }
     }
 
 private:
+    // Work that the program's thread hands to the window thread.
     struct Request {
         std::function<void()> work;
         bool done = false;
-    };
-    struct Pending {
-        Event event;
-        Request* request;  // a marker when not null
+        uint64_t mark = 0;  // the events it caused, for EventQueue::wait_handled()
     };
 
     // --- The window thread's loop -------------------------------------------
@@ -295,11 +276,6 @@ private:
     void wake() {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
-    }
-
-    bool quit_requested() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return quit_;
     }
 
     // Waits up to `timeout` ms for the compositor, a wake-up or the repeat
@@ -343,17 +319,19 @@ private:
         {
             std::unique_lock<std::mutex> lock(mutex_);
             if (looping_ && std::this_thread::get_id() != owner_) {
-                Request request{std::move(work), false};
+                Request request{std::move(work), false, 0};
                 requests_.push_back(&request);
                 wake();
                 done_.wait(lock, [&] { return request.done; });
+                lock.unlock();
+                events_.wait_handled(request.mark);
                 return;
             }
         }
         work();
         commit_frames();
         wl_display_flush(c_->display);
-        if (!looping_quiet()) pending_.clear();
+        if (!looping_quiet()) events_.end();  // no loop would ever take them
     }
 
     bool looping_quiet() {
@@ -369,30 +347,26 @@ private:
         }
         for (Request* request : batch) {
             request->work();
-            pending_.push_back({Event{}, request});
+            std::lock_guard<std::mutex> lock(mutex_);
+            request->mark = events_.mark();
+            request->done = true;
+            done_.notify_all();
         }
         return !batch.empty();
     }
 
-    void finish(Request* request) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        request->done = true;
-        done_.notify_all();
-    }
-
     void end_loop() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        looping_ = false;
-        for (const Pending& item : pending_) {
-            if (item.request) item.request->done = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            looping_ = false;
+            for (Request* request : requests_) request->done = true;
+            requests_.clear();
+            done_.notify_all();
         }
-        pending_.clear();
-        for (Request* request : requests_) request->done = true;
-        requests_.clear();
-        done_.notify_all();
+        events_.end();
     }
 
-    void push(const Event& event) { pending_.push_back({event, nullptr}); }
+    void push(const Event& event) { events_.push(event); }
 
     // --- The surface and its frame -------------------------------------------
 
@@ -551,7 +525,7 @@ private:
             if (size.width != client_width_ || size.height != client_height_) {
                 client_width_ = size.width;
                 client_height_ = size.height;
-                pending_.push_back({size, nullptr});
+                push(size);
             }
         }
         {
@@ -880,15 +854,13 @@ private:
     wl_surface* cursor_surface_ = nullptr;
     int32_t repeat_rate_ = 25, repeat_delay_ = 600;
     uint32_t repeat_key_ = 0;
-    std::deque<Pending> pending_;
-    RunObserver observer_;  // sees each event of a run drop_pending() may coalesce
+    EventQueue events_;
     std::atomic<bool> lost_{false};
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable done_;
     std::deque<Request*> requests_;
     bool looping_ = false;
-    bool quit_ = false;
     std::thread::id owner_;
     int32_t x_ = 0, y_ = 0;
     uint32_t client_width_ = 0, client_height_ = 0;
