@@ -193,6 +193,8 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         paint();
         break;
     case EventKind::close:
+        // Lost before closed: whoever sees the close sees why it came.
+        if (event.code == platform::close_lost) is_lost = true;
         mouse_x = -1;
         mouse_y = -1;
         window_x = 0;
@@ -202,8 +204,9 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         button = 0;
         key = 0;
         is_closed = true;
-        // Hidden, not destroyed: move() shows it again.
-        window->show(false);
+        // Hidden, not destroyed: move() shows it again. A lost window is
+        // gone, and its loop ends after this event.
+        if (!is_lost) window->show(false);
         queue_input(event);
         signal();
         break;

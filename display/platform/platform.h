@@ -16,7 +16,7 @@ enum class EventKind : uint32_t {
     move,         ///< x, y: the client area's top-left corner on the screen.
     size,         ///< width, height: the client size.
     paint,        ///< The client area must be drawn again.
-    close,        ///< The user asks to close the window (or the server is gone).
+    close,        ///< code close_by_user: the user asks to close the window; close_lost: it is gone.
     key_down,     ///< code: a Windows virtual-key code.
     key_up,       ///< code: a Windows virtual-key code.
     mouse_move,   ///< x, y: the pointer in client coordinates.
@@ -47,6 +47,12 @@ struct Event {
     /// (modifier_shift, _control, _alt), before or after the event's own key.
     uint32_t modifiers = 0;
 };
+
+/// Why a close came, in a close event's `code`: a user's request.
+inline constexpr uint32_t close_by_user = 0;
+/// The window lost (the window system went away, or another client
+/// destroyed the window); the backend's event loop ends after it.
+inline constexpr uint32_t close_lost = 1;
 
 /// Sees, on the window thread, each event of a run that is handed out as its
 /// newest one (see Window::next_event), oldest first, the one handed out included.

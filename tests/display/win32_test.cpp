@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -174,6 +175,28 @@ TEST_F(Win32Display, MovesAndResizesByTheClientArea) {
     EXPECT_EQ(display.window_width, 450u);
     EXPECT_EQ(display.window_height, 290u);
     EXPECT_EQ(display.width, 400u);  // the buffer keeps its size
+}
+
+TEST_F(Win32Display, ExtremeCoordinatesStayInRange) {
+    TavikDisplay display(pattern(64, 48), "extremes");
+    HWND window = handle(display);
+    const int extremes[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX};
+    for (const int x : extremes) {
+        for (const int y : {INT_MIN, 0, INT_MAX}) {
+            SCOPED_TRACE(testing::Message() << "move(" << x << ", " << y << ")");
+            display.move(x, y);
+            // Wherever the system put the window, the display reads it back.
+            display.update_window_position();
+            const POINT origin = client_origin(window);
+            EXPECT_EQ(display.window_x, origin.x);
+            EXPECT_EQ(display.window_y, origin.y);
+        }
+    }
+    display.move(100, 50);
+    for (const int x : {0, 1, INT_MAX - 1, INT_MAX}) {
+        display.set_mouse(x, x);
+        EXPECT_EQ(display.mouse_x, x);
+    }
 }
 
 TEST_F(Win32Display, SystemInputReachesTheEventFields) {

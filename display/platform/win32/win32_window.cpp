@@ -1,6 +1,7 @@
 #include "display/platform/win32/win32_window_p.h"
 
 #include "display/display.h"
+#include "display/platform/clamp_p.h"
 #include "display/platform/win32/win32.h"
 
 namespace tavik_library::platform::win32 {
@@ -91,6 +92,15 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
         // destroyed by the user.
         queue(make_event(EventKind::close));
         return 0;
+    case WM_DESTROY:
+        // destroy() detaches the window from this procedure first, so a
+        // destruction seen here was not ours: the window is lost, and the
+        // loop ends once the display has seen why.
+        event = make_event(EventKind::close);
+        event.code = close_lost;
+        queue(event);
+        lost_ = true;
+        break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         event = make_event(EventKind::key_down);
@@ -166,6 +176,8 @@ bool Win32Window::next_event(Event& event) {
     const EventQueue::Fill fill = [this](EventKind kind) { return handle_next_message_of(kind); };
     while (!events_.closed()) {
         if (events_.take(event, fill)) return true;
+        // A window destroyed by someone else ends the loop once its close is handled.
+        if (lost_) break;
         MSG message;
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
@@ -209,7 +221,7 @@ void Win32Window::set_outer_position(int32_t x, int32_t y) {
 }
 
 void Win32Window::set_outer_size(uint32_t width, uint32_t height) {
-    SetWindowPos(hwnd_, nullptr, 0, 0, static_cast<int>(width), static_cast<int>(height),
+    SetWindowPos(hwnd_, nullptr, 0, 0, clamp_to<int>(width), clamp_to<int>(height),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOCOPYBITS);
     wait_until_handled();
 }

@@ -65,6 +65,7 @@ private:
 
     EventQueue events_;
     bool wake_posted_ = false;  // a wake-up message is on its way to GetMessageW; window thread only
+    bool lost_ = false;         // destroyed by someone else, the loop ends; window thread only
 
     // ShowCursor keeps a count per thread; the window keeps it at 0 (shown)
     // or -1 (hidden), on the window thread, so visibility is a plain flag.
