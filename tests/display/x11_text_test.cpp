@@ -9,7 +9,7 @@
 
 #include "display/display.h"
 #include "display/keys.h"
-#include "display/platform/x11/x11.h"
+#include "display/native_display_p.h"
 #include "window_pattern.h"
 #include "x_server.h"
 
@@ -53,7 +53,12 @@ Typed read_typed(TavikDisplay& display, size_t presses) {
     return typed;
 }
 
-TEST(X11Text, TypedTextArrivesAsUtf8WithShiftDeadKeysAndTheKeymap) {
+class X11Text : public ::testing::Test {
+protected:
+    void SetUp() override { platform::select_backend(platform::Backend::x11); }
+};
+
+TEST_F(X11Text, TypedTextArrivesAsUtf8WithShiftDeadKeysAndTheKeymap) {
     XServer server;
     Observer observer;
     TavikDisplay display(pattern(64, 48), "text");
