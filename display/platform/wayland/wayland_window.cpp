@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/platform/event_queue.h"
 #include "display/platform/wayland/connection_p.h"
 #include "display/platform/wayland/keyboard_p.h"
 #include "display/platform/wayland/shm_frames_p.h"
@@ -121,26 +122,18 @@ public:
     }
 
     void begin_event_loop() override {
+        events_.begin();
         std::lock_guard<std::mutex> lock(mutex_);
         owner_ = std::this_thread::get_id();
-        looping_ = !quit_;
+        looping_ = !events_.closed();
     }
 
     bool next_event(Event& event) override {
+        // A run being coalesced takes in what has arrived meanwhile.
+        const EventQueue::Fill fill = [this](EventKind) { return read_now(); };
         for (;;) {
-            // Events already converted come first; a request's marker means
-            // everything it caused has been handled.
-            while (!pending_.empty()) {
-                Pending item = pending_.front();
-                pending_.pop_front();
-                if (item.request) {
-                    finish(item.request);
-                    continue;
-                }
-                event = item.event;
-                return true;
-            }
-            if (lost_ || quit_requested()) {
+            if (events_.take(event, fill)) return true;
+            if (lost_ || events_.closed()) {
                 end_loop();
                 return false;
             }
@@ -154,19 +147,8 @@ public:
         }
     }
 
-    void drop_pending(Event& event) override {
-        read_now();
-        while (!pending_.empty() && !pending_.front().request && pending_.front().event.kind == event.kind) {
-            event = pending_.front().event;
-            pending_.pop_front();
-        }
-    }
-
     void quit() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
+        events_.close();
         wake();
     }
 
@@ -267,9 +249,9 @@ public:
             inline_commit = !looping_ || std::this_thread::get_id() == owner_;
         }
         if (inline_commit) {
+            if (!looping_quiet()) no_loop_ahead();
             read_now();
             commit_frames();
-            if (!looping_) pending_.clear();
         } else {
             wake();
         }
@@ -279,10 +261,7 @@ private:
     struct Request {
         std::function<void()> work;
         bool done = false;
-    };
-    struct Pending {
-        Event event;
-        Request* request;  // a marker when not null
+        uint64_t mark = 0;  // the events it caused, for EventQueue::wait_handled()
     };
 
     // --- The window thread's loop -------------------------------------------
@@ -290,11 +269,6 @@ private:
     void wake() {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
-    }
-
-    bool quit_requested() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return quit_;
     }
 
     // Waits up to `timeout` ms for the compositor, a wake-up or the repeat
@@ -326,9 +300,12 @@ private:
         return wl_display_dispatch_pending(d) >= 0 && !lost();
     }
 
-    // Handles whatever has already arrived, without waiting.
-    void read_now() {
+    // Handles whatever has already arrived, without waiting; true when that
+    // queued any event.
+    bool read_now() {
+        const uint64_t before = events_.mark();
         if (!wait_and_read(0)) lost_ = true;
+        return events_.mark() != before;
     }
 
     // Runs `work` on the window thread and returns once the events it caused
@@ -338,17 +315,27 @@ private:
         {
             std::unique_lock<std::mutex> lock(mutex_);
             if (looping_ && std::this_thread::get_id() != owner_) {
-                Request request{std::move(work), false};
+                Request request{std::move(work), false, 0};
                 requests_.push_back(&request);
                 wake();
                 done_.wait(lock, [&] { return request.done; });
+                lock.unlock();
+                events_.wait_handled(request.mark);
                 return;
             }
         }
+        if (!looping_quiet()) no_loop_ahead();
         work();
         commit_frames();
         wl_display_flush(c_->display);
-        if (!looping_quiet()) pending_.clear();
+    }
+
+    // Called on the program's thread while no loop runs: none will (a
+    // display without events, or one whose loop has ended), so events from
+    // now on are dropped rather than kept for nobody.
+    void no_loop_ahead() {
+        if (accepting_events_) events_.end();
+        accepting_events_ = false;
     }
 
     bool looping_quiet() {
@@ -364,30 +351,31 @@ private:
         }
         for (Request* request : batch) {
             request->work();
-            pending_.push_back({Event{}, request});
+            // What the request caused and has already arrived counts too.
+            read_now();
+            std::lock_guard<std::mutex> lock(mutex_);
+            request->mark = events_.mark();
+            request->done = true;
+            done_.notify_all();
         }
         return !batch.empty();
     }
 
-    void finish(Request* request) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        request->done = true;
-        done_.notify_all();
-    }
-
     void end_loop() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        looping_ = false;
-        for (const Pending& item : pending_) {
-            if (item.request) item.request->done = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            looping_ = false;
+            for (Request* request : requests_) request->done = true;
+            requests_.clear();
+            done_.notify_all();
         }
-        pending_.clear();
-        for (Request* request : requests_) request->done = true;
-        requests_.clear();
-        done_.notify_all();
+        accepting_events_ = false;
+        events_.end();
     }
 
-    void push(const Event& event) { pending_.push_back({event, nullptr}); }
+    void push(const Event& event) {
+        if (accepting_events_) events_.push(event);
+    }
 
     // --- The surface and its frame -------------------------------------------
 
@@ -546,7 +534,7 @@ private:
             if (size.width != client_width_ || size.height != client_height_) {
                 client_width_ = size.width;
                 client_height_ = size.height;
-                pending_.push_back({size, nullptr});
+                push(size);
             }
         }
         {
@@ -875,14 +863,16 @@ private:
     wl_surface* cursor_surface_ = nullptr;
     int32_t repeat_rate_ = 25, repeat_delay_ = 600;
     uint32_t repeat_key_ = 0;
-    std::deque<Pending> pending_;
+    EventQueue events_;
+    // False once no loop will take events again; set on the thread that
+    // then uses the connection.
+    bool accepting_events_ = true;
     std::atomic<bool> lost_{false};
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable done_;
     std::deque<Request*> requests_;
     bool looping_ = false;
-    bool quit_ = false;
     std::thread::id owner_;
     int32_t x_ = 0, y_ = 0;
     uint32_t client_width_ = 0, client_height_ = 0;
