@@ -114,7 +114,7 @@ public:
             client_height_ = std::max<uint32_t>(1, spec.outer_height);
         }
         decor_ = libdecor_new(c_->display, &decor_interface);
-        if (c_->seat) wl_seat_add_listener(c_->seat, &seat_listener, this);
+        if (wl_seat* seat = c_->bind_seat()) wl_seat_add_listener(seat, &seat_listener, this);
         // libdecor learns the compositor's globals, the seat its devices.
         wl_display_roundtrip(c_->display);
         if (spec.visible) map();
