@@ -87,5 +87,37 @@ TEST_F(WaylandInput, PointerButtonsWheelKeysAndCloseReachTheEventFields) {
     EXPECT_TRUE(eventually([&] { return display.is_closed.load(); }));
 }
 
+// No client may move the pointer: set_mouse() moves the position the display
+// reports, and the real pointer's motion counts from there on, stopping at
+// the window's edges, until the pointer leaves the window.
+TEST_F(WaylandInput, SetMouseMovesTheReportedPointer) {
+    Weston weston({.nested = true});
+    const Tavik<unsigned char> image = pattern(200, 100);
+    TavikDisplay display(image, "moved");
+    const Placement at = place(weston, image);
+    const auto move_to = [&](int32_t x, int32_t y) {
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(at.x + x), std::to_string(at.y + y)}), 0);
+    };
+    const auto reported = [&](int32_t x, int32_t y) {
+        return eventually([&] { return display.mouse_x == x && display.mouse_y == y; });
+    };
+    move_to(30, 40);
+    ASSERT_TRUE(reported(30, 40));
+    display.set_mouse(100, 50);
+    EXPECT_EQ(display.mouse_x, 100);
+    EXPECT_EQ(display.mouse_y, 50);
+    move_to(40, 45);
+    EXPECT_TRUE(reported(110, 55)) << display.mouse_x << ", " << display.mouse_y;
+    // Past the right edge it stops; coming back moves it at once.
+    move_to(190, 45);
+    EXPECT_TRUE(reported(199, 55)) << display.mouse_x << ", " << display.mouse_y;
+    move_to(180, 45);
+    EXPECT_TRUE(reported(189, 55)) << display.mouse_x << ", " << display.mouse_y;
+    // Out of the window and back: the real position again.
+    move_to(-60, -60);
+    move_to(20, 20);
+    EXPECT_TRUE(reported(20, 20)) << display.mouse_x << ", " << display.mouse_y;
+}
+
 }  // namespace
 }  // namespace tavik_test
