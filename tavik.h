@@ -8,7 +8,11 @@
 //   TavikList<T>      list of images; the built-in fonts    (image/list.h)
 //   TavikStats        min, max, mean, variance              (image/stats.h)
 //   tavik::rand       the library's pseudo-random source    (filters/random.h)
+//   load, save        PNG, JPEG and PNM files of Tavik<T>; options (files/files.h)
 //   TavikDisplay      a window showing an image, with input (display/display.h)
+//   keys::            named key codes                      (display/keys.h)
+//   TavikInputEvent   an event of a display's input queue  (display/input_event.h)
+//   tavik::code_page_from_utf8  UTF-8 text for the fonts    (draw/code_page.h)
 //   platform::headless  an in-memory screen for displays: no X server needed,
 //                     input injected, shown pixels read back
 //                     (display/platform/headless/headless.h)
@@ -23,6 +27,8 @@
 #include "display/display.h"
 #include "display/platform/headless/headless.h"
 #include "display/timing.h"
+#include "draw/code_page.h"
+#include "files/files.h"
 #include "filters/random.h"
 #include "image/image.h"
 #include "image/list.h"

@@ -123,3 +123,19 @@ static void BM_Plasma(benchmark::State& state) {
     count_elements(state, noisy);
 }
 BENCHMARK(BM_Plasma)->Unit(benchmark::kMillisecond);
+
+// The plasma with a displacement far beyond the value range (scale 0, the
+// offset given): centres that almost never land in 0..255. Each to be read
+// beside BM_Plasma.
+static void BM_PlasmaLargeOffset(benchmark::State& state) {
+    Image noisy(256, 360, 1, 3, 0);
+    noisy.noise(20);
+    tavik::srand(1);
+    for (auto _ : state) {
+        Image image = noisy;
+        image.draw_plasma(0, 0, 255, 359, 1.0f, 0.0, double(state.range(0)));
+        benchmark::DoNotOptimize(image.data);
+    }
+}
+BENCHMARK(BM_PlasmaLargeOffset)->ArgName("offset")->Arg(1000)->Arg(3000)->Arg(10000)->Arg(100000)->Arg(10000000)
+    ->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -163,6 +163,13 @@ void TavikDisplay::run_window_thread(ThreadRecord* record) {
     is_resized = false;
 
     if (events == 0) return;
+    // Every key press and release goes into the input queue, also those
+    // that the fields see as one.
+    window->observe_runs([this](const platform::Event& event) {
+        if (event.kind == platform::EventKind::key_down || event.kind == platform::EventKind::key_up) {
+            if (records(event.kind)) queue_input(event);
+        }
+    });
     window->begin_event_loop();
     created_event.set();
 

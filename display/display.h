@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "display/input_queue.h"
+#include "display/keys.h"
 #include "display/platform/platform.h"
 #include "display/signal_event.h"
 #include "image/image.h"
@@ -32,6 +35,28 @@ namespace tavik_library {
 /// - 1: move, size, paint and close;
 /// - 2: also key presses, pointer motion, button presses and the wheel;
 /// - 3: also key and button releases and the cursor query.
+///
+/// Input queue. Beside the fields, which say how things are now, the display
+/// keeps every input event in order in a queue of its own
+/// (TavikInputQueue): key presses and releases by key code (display/keys.h),
+/// the text that key presses type (UTF-8, as the keyboard layout gives it),
+/// button presses and releases, wheel turns, pointer moves, and the window's
+/// resizes, moves and close. Each event carries the pointer position, the
+/// Shift, Control and Alt state and a millisecond time stamp. A click or a
+/// tap that ends between two looks at the fields is still there:
+///
+///     while (std::optional<TavikInputEvent> e = display.next_input()) {
+///         if (e->kind == TavikInputKind::button_down) ++clicks;
+///         if (e->kind == TavikInputKind::key_down && e->code == keys::escape) quit = true;
+///         if (e->kind == TavikInputKind::text) typed += e->text;
+///     }
+///
+/// The queue holds what the `events` level records (text with key presses,
+/// from level 2) and at most TavikInputQueue::capacity events: a program
+/// that never reads it loses the oldest ones, counted by dropped_input(),
+/// and consecutive pointer moves are kept as the newest one. Reading it
+/// changes no field and no history. wait_input() blocks as wait() does, up
+/// to a time-out, until an event is queued.
 ///
 /// The window comes from the platform layer: X11 by default, or the
 /// in-memory headless backend (platform::headless::select()).
@@ -156,6 +181,26 @@ public:
     /// Hides the pointer over the window.
     TavikDisplay& hide_mouse();
 
+    // --- Input queue (display/input.cpp, filled by display/events.cpp) ------
+
+    /// The oldest input event not read yet, without waiting; none when there
+    /// is none, and always on a display that is reset or was never opened.
+    std::optional<TavikInputEvent> next_input();
+    /// As next_input(), but waits up to `milliseconds` for an event when
+    /// none is queued (woken as wait() is). Returns none at once on a closed
+    /// display or one that records no input.
+    std::optional<TavikInputEvent> wait_input(uint32_t milliseconds);
+    /// Events lost because the queue was full (TavikInputQueue::capacity)
+    /// since the display was opened.
+    uint64_t dropped_input() const;
+
+    // --- Snapshot (display/snapshot.cpp) -------------------------------------
+
+    /// What the window shows now: the display's buffer as a width x height x 1
+    /// x 3 image (red, green, blue planes); empty when the display has none.
+    /// Saves a screenshot in one line: display.get_snapshot().save("shot.png").
+    Tavik<unsigned char> get_snapshot();
+
     // --- Display scale (display/scale.cpp) -----------------------------------
     //
     // At scale s the window's client area is s times the buffer's size and
@@ -206,11 +251,19 @@ private:
               bool is_fullscreen, bool is_closed, const char* caller);
     void run_window_thread(ThreadRecord* record);
     void handle_event(const platform::Event& event);
+    // Whether the `events` level records events of this kind.
+    bool records(platform::EventKind kind) const;
     void signal();
+    // The histories, the input queue and its modifier state emptied.
     void clear_histories();
+    // Queues what a platform event means to the program, if anything.
+    void queue_input(const platform::Event& event);
     void shift_history(std::atomic<uint32_t>* history);
     // The display mutex when the display has a window thread, else nothing.
     std::unique_lock<std::mutex> lock_buffer();
+
+    TavikInputQueue input_queue;
+    uint32_t input_modifiers = 0;  // window thread only
 };
 
 }  // namespace tavik_library

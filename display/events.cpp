@@ -1,12 +1,55 @@
 // The window thread's handler: platform events become the display's event
-// state. State first, then has_event, then the wake-up, so a woken thread
-// sees what woke it.
+// state and the events of its input queue. State and queue first, then
+// has_event, then the wake-up, so a woken thread sees what woke it.
 #include "display/display.h"
+#include "display/keys.h"
+#include "display/timing.h"
 #include "display/wakeup_p.h"
 
 namespace tavik_library {
 
 using platform::EventKind;
+
+namespace {
+
+// The modifier bit a key holds down, 0 for other keys.
+uint32_t modifier_of(uint32_t code) {
+    switch (code) {
+    case keys::shift: return TavikInputEvent::shift;
+    case keys::control: return TavikInputEvent::control;
+    case keys::alt: return TavikInputEvent::alt;
+    default: return 0;
+    }
+}
+
+// Writes the UTF-8 form of a character into `out` (room for 4 bytes and the
+// terminator). Controls, surrogates and values past U+10FFFF are no text:
+// false.
+bool utf8_text(uint32_t point, char (&out)[5]) {
+    if (point < 0x20 || (point >= 0x7F && point < 0xA0) || (point >= 0xD800 && point < 0xE000) ||
+        point > 0x10FFFF) {
+        return false;
+    }
+    const auto byte = [](uint32_t value) { return static_cast<char>(value); };
+    if (point < 0x80) {
+        out[0] = byte(point);
+    } else if (point < 0x800) {
+        out[0] = byte(0xC0 | (point >> 6));
+        out[1] = byte(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        out[0] = byte(0xE0 | (point >> 12));
+        out[1] = byte(0x80 | ((point >> 6) & 0x3F));
+        out[2] = byte(0x80 | (point & 0x3F));
+    } else {
+        out[0] = byte(0xF0 | (point >> 18));
+        out[1] = byte(0x80 | ((point >> 12) & 0x3F));
+        out[2] = byte(0x80 | ((point >> 6) & 0x3F));
+        out[3] = byte(0x80 | (point & 0x3F));
+    }
+    return true;
+}
+
+}  // namespace
 
 void TavikDisplay::signal() {
     has_event = true;
@@ -16,6 +59,72 @@ void TavikDisplay::signal() {
 void TavikDisplay::clear_histories() {
     for (auto& entry : button_history) entry = 0;
     for (auto& entry : key_history) entry = 0;
+    input_queue.clear();
+    input_modifiers = 0;
+}
+
+void TavikDisplay::queue_input(const platform::Event& event) {
+    TavikInputEvent input;
+    input.x = mouse_x;
+    input.y = mouse_y;
+    switch (event.kind) {
+    case EventKind::move:
+        input.kind = TavikInputKind::move;
+        input.window_x = window_x;
+        input.window_y = window_y;
+        break;
+    case EventKind::size:
+        input.kind = TavikInputKind::resize;
+        input.width = window_width;
+        input.height = window_height;
+        break;
+    case EventKind::close: input.kind = TavikInputKind::close; break;
+    case EventKind::key_down:
+    case EventKind::key_up:
+        input.kind = event.kind == EventKind::key_down ? TavikInputKind::key_down : TavikInputKind::key_up;
+        input.code = event.code;
+        break;
+    case EventKind::text:
+        if (!utf8_text(event.code, input.text)) return;
+        input.kind = TavikInputKind::text;
+        input.code = event.code;
+        break;
+    case EventKind::mouse_move: input.kind = TavikInputKind::pointer_move; break;
+    case EventKind::button_down:
+    case EventKind::button_up:
+        input.kind = event.kind == EventKind::button_down ? TavikInputKind::button_down : TavikInputKind::button_up;
+        input.code = event.code;
+        break;
+    case EventKind::wheel:
+        input.kind = TavikInputKind::wheel;
+        input.delta = static_cast<int16_t>(event.delta);
+        break;
+    case EventKind::paint:
+    case EventKind::set_cursor: return;
+    }
+    switch (event.kind) {
+    case EventKind::key_down:
+    case EventKind::key_up:
+    case EventKind::text:
+    case EventKind::mouse_move:
+    case EventKind::button_down:
+    case EventKind::button_up:
+    case EventKind::wheel: {
+        // A backend may report the modifiers as they were before the event's
+        // own key or after it; the queue says after.
+        input_modifiers = event.modifiers;
+        const uint32_t own = event.kind == EventKind::key_down || event.kind == EventKind::key_up
+                                 ? modifier_of(event.code)
+                                 : 0;
+        if (event.kind == EventKind::key_down) input_modifiers |= own;
+        if (event.kind == EventKind::key_up) input_modifiers &= ~own;
+        break;
+    }
+    default: break;  // window events carry the modifiers last seen
+    }
+    input.modifiers = input_modifiers;
+    input.time = tavik::milliseconds_now();
+    input_queue.push(input);
 }
 
 void TavikDisplay::shift_history(std::atomic<uint32_t>* history) {
@@ -23,7 +132,7 @@ void TavikDisplay::shift_history(std::atomic<uint32_t>* history) {
     for (int i = 255; i > 0; --i) history[i] = history[i - 1].load();
 }
 
-void TavikDisplay::handle_event(const platform::Event& received) {
+bool TavikDisplay::records(platform::EventKind kind) const {
     // The lowest `events` level at which each kind is recorded.
     static constexpr uint32_t level[] = {
         1,  // move
@@ -37,8 +146,13 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         3,  // button_up
         2,  // wheel
         3,  // set_cursor
+        2,  // text
     };
-    if (events < level[static_cast<uint32_t>(received.kind)]) return;
+    return events >= level[static_cast<uint32_t>(kind)];
+}
+
+void TavikDisplay::handle_event(const platform::Event& received) {
+    if (!records(received.kind)) return;
     // Sizes, keys and motions are coalesced: drop_pending() leaves the values
     // of the newest event of the burst here, so the state ends as the user left it.
     platform::Event event = received;
@@ -53,6 +167,7 @@ void TavikDisplay::handle_event(const platform::Event& received) {
             window_x = x;
             window_y = y;
             is_moved = true;
+            queue_input(event);
             signal();
         }
         break;
@@ -70,6 +185,7 @@ void TavikDisplay::handle_event(const platform::Event& received) {
             mouse_x = -1;
             mouse_y = -1;
             is_resized = true;
+            queue_input(event);
             signal();
         }
         break;
@@ -89,9 +205,12 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         is_closed = true;
         // Hidden, not destroyed: move() shows it again.
         window->show(false);
+        queue_input(event);
         signal();
         break;
     case EventKind::key_down:
+        // The fields record a burst of presses once; the input queue has
+        // each from the window's run observer.
         window->drop_pending(event);
         shift_history(key_history);
         key = event.code;
@@ -101,6 +220,10 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         window->drop_pending(event);
         shift_history(key_history);
         key = 0;
+        signal();
+        break;
+    case EventKind::text:
+        queue_input(event);
         signal();
         break;
     case EventKind::mouse_move: {
@@ -116,21 +239,25 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         const bool inside = x < buffer_width && y < buffer_height;
         mouse_x = inside ? static_cast<int32_t>(x) : -1;
         mouse_y = inside ? static_cast<int32_t>(y) : -1;
+        queue_input(event);
         signal();
         break;
     }
     case EventKind::button_down:
         shift_history(button_history);
         button |= event.code;
+        queue_input(event);
         signal();
         break;
     case EventKind::button_up:
         shift_history(button_history);
         button &= ~event.code;
+        queue_input(event);
         signal();
         break;
     case EventKind::wheel:
         wheel_notches += static_cast<int16_t>(event.delta) / 120;
+        queue_input(event);
         signal();
         break;
     case EventKind::set_cursor:

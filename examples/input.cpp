@@ -1,14 +1,26 @@
 // input: a small paint program. Drag with the left button to draw and with
-// the right button to erase; R, G, B and W choose the colour; Escape quits.
+// the right button to erase, click for a dot; R, G, B and W choose the
+// colour; Escape quits.
 //
-// The display's window thread keeps a set of fields up to date: the pointer
-// (mouse_x, mouse_y, -1 when it is outside the window), the buttons held
-// (button: 1 left, 2 right, 4 middle), the key held (key, a Windows
-// virtual-key code: 'A' to 'Z' are the capital letters' codes, Escape is 27)
-// and is_closed. The program reads them whenever it likes.
+// The display records every input event, in the order it happened, in a
+// queue of its own: key presses and releases by key code (display/keys.h),
+// button presses and releases, pointer moves, the window being closed ...
+// Each event also tells where the pointer was. The program sleeps in
+// wait_input() until an event comes, then takes them one by one, so a quick
+// click or a fast stroke is never missed between two looks.
 #include <tavik.h>
 
+#include <optional>
+
 using namespace tavik_library;
+
+namespace {
+
+void set(unsigned char* colour, unsigned char red, unsigned char green, unsigned char blue) {
+    colour[0] = red, colour[1] = green, colour[2] = blue;
+}
+
+}  // namespace
 
 int main() {
     Tavik<unsigned char> canvas(320, 240, 1, 3, 0);
@@ -16,35 +28,53 @@ int main() {
 
     const unsigned char black[] = {0, 0, 0};
     unsigned char colour[] = {255, 255, 255};
-    int last_x = -1;  // where the stroke being drawn was at the last look
+    uint32_t buttons = 0;  // held: 1 left, 2 right, 4 middle
+    int last_x = -1;       // where the pointer was at the last event, -1 outside
     int last_y = -1;
 
-    while (!display.is_closed && display.key != 27) {
-        // Sleeps until the user does something.
-        display.wait();
-
-        switch (display.key) {
-        case 'R': colour[0] = 255, colour[1] = 40, colour[2] = 40; break;
-        case 'G': colour[0] = 40, colour[1] = 220, colour[2] = 40; break;
-        case 'B': colour[0] = 40, colour[1] = 80, colour[2] = 255; break;
-        case 'W': colour[0] = colour[1] = colour[2] = 255; break;
+    bool quit = false;
+    while (!quit) {
+        // Sleeps until the next event (or a second has passed: nothing).
+        const std::optional<TavikInputEvent> event = display.wait_input(1000);
+        if (!event) {
+            quit = display.is_closed;
+            continue;
         }
-
-        const int x = display.mouse_x;
-        const int y = display.mouse_y;
-        const uint32_t buttons = display.button;
-        if ((buttons & 3) != 0 && x >= 0 && y >= 0) {
+        switch (event->kind) {
+        case TavikInputKind::key_down:
+            if (event->code == keys::escape) quit = true;
+            if (event->code == keys::r) set(colour, 255, 40, 40);
+            if (event->code == keys::g) set(colour, 40, 220, 40);
+            if (event->code == keys::b) set(colour, 40, 80, 255);
+            if (event->code == keys::w) set(colour, 255, 255, 255);
+            break;
+        case TavikInputKind::button_down:
+            // A click paints a dot, however quickly the button comes up again.
+            buttons |= event->code;
+            if ((buttons & 3) != 0 && event->x >= 0) {
+                canvas.draw_line(event->x, event->y, event->x, event->y, (buttons & 1) != 0 ? colour : black);
+                display.display(canvas);
+            }
+            break;
+        case TavikInputKind::button_up:
+            buttons &= ~event->code;
+            break;
+        case TavikInputKind::pointer_move:
             // A line from the last position keeps the stroke whole however
             // fast the pointer moves.
-            const unsigned char* paint = (buttons & 1) != 0 ? colour : black;
-            if (last_x < 0) last_x = x, last_y = y;
-            canvas.draw_line(last_x, last_y, x, y, paint);
-            last_x = x;
-            last_y = y;
-            display.display(canvas);
-        } else {
-            last_x = last_y = -1;
+            if ((buttons & 3) != 0 && event->x >= 0 && last_x >= 0) {
+                canvas.draw_line(last_x, last_y, event->x, event->y, (buttons & 1) != 0 ? colour : black);
+                display.display(canvas);
+            }
+            break;
+        case TavikInputKind::close:
+            quit = true;
+            break;
+        default:
+            break;
         }
+        last_x = event->x;
+        last_y = event->y;
     }
     return 0;
 }

@@ -55,8 +55,10 @@ struct Coefficients {
 
 // Lines are filtered side by side in blocks: enough to fill vector registers
 // and hide the latency of the recursions, few enough for the causal results
-// of a block (length x block_lines doubles) to stay in the second-level cache. The
-// count is a constant so that every loop over a block has a known length.
+// of a block (length x block_lines doubles) to stay in the second-level
+// cache. The count is a constant so that every loop over a block has a known
+// length. The lines left over are filtered in blocks of 16, 8, 4, 2 and 1,
+// never padded, so a thin image costs about what its own lines do.
 constexpr uint32_t block_lines = 32;
 
 
@@ -81,7 +83,9 @@ inline __attribute__((always_inline)) void store_row(const double* __restrict va
 }
 
 // Filters B lines of length n >= 2 lying side by side: element i of line j
-// is lines[i * stride + j]. `causal` holds n x B doubles.
+// is lines[i * stride + j]. `causal` holds n x B doubles. The recursion state
+// and the inputs of the previous steps are kept in local arrays the compiler
+// holds in registers, so each input row is read and converted once per pass.
 // The anti-causal pass at row i still reads the inputs of rows i + 1 and
 // i + 2, so each output row is written two steps after its sum is complete,
 // when no later step needs its input any more.
@@ -94,37 +98,47 @@ inline __attribute__((always_inline)) void filter_lines(const Coefficients& k, u
     const auto sums = [&](uint32_t i) { return causal + size_t{i} * B; };
 
     // Causal pass; the line is taken to continue to the left with x[0].
+    double y1[B], y2[B], x1[B];
     for (uint32_t j = 0; j < B; ++j) {
-        const double first = row(0)[j];
-        sums(0)[j] = coefp * first;
-        sums(1)[j] = a0 * row(1)[j] + coefn * first;
+        const double first = row(0)[j], second = row(1)[j];
+        y2[j] = sums(0)[j] = coefp * first;
+        y1[j] = sums(1)[j] = a0 * second + coefn * first;
+        x1[j] = second;
     }
     for (uint32_t i = 2; i < n; ++i) {
         const uint8_t* const x = row(i);
-        const uint8_t* const x1 = row(i - 1);
         double* const yi = sums(i);
-        const double* const y1 = sums(i - 1);
-        const double* const y2 = sums(i - 2);
-        for (uint32_t j = 0; j < B; ++j) yi[j] = a0 * x[j] + a1 * x1[j] + b1 * y1[j] + b2 * y2[j];
+        for (uint32_t j = 0; j < B; ++j) {
+            const double xi = x[j];
+            const double y = a0 * xi + a1 * x1[j] + b1 * y1[j] + b2 * y2[j];
+            yi[j] = y;
+            y2[j] = y1[j];
+            y1[j] = y;
+            x1[j] = xi;
+        }
     }
 
     // Anti-causal pass, the line continued to the right with x[n - 1].
-    double c1[B], c2[B];
+    double c1[B], c2[B], next1[B], next2[B];
     for (uint32_t j = 0; j < B; ++j) {
-        const double c = coefn * double(row(n - 1)[j]);
+        const double last = row(n - 1)[j];
+        const double c = coefn * last;
         c1[j] = c2[j] = c;
         sums(n - 1)[j] += c;
         sums(n - 2)[j] += c;
+        next2[j] = last;
+        next1[j] = row(n - 2)[j];
     }
     for (uint32_t i = n - 2; i-- > 0;) {
-        const uint8_t* const x1 = row(i + 1);
-        const uint8_t* const x2 = row(i + 2);
+        const uint8_t* const x = row(i);
         double* const yi = sums(i);
         for (uint32_t j = 0; j < B; ++j) {
-            const double c = a2 * x1[j] + a3 * x2[j] + b1 * c1[j] + b2 * c2[j];
+            const double c = a2 * next1[j] + a3 * next2[j] + b1 * c1[j] + b2 * c2[j];
             c2[j] = c1[j];
             c1[j] = c;
             yi[j] += c;
+            next2[j] = next1[j];
+            next1[j] = x[j];
         }
         store_row<B>(sums(i + 2), row(i + 2));
     }
@@ -137,6 +151,42 @@ inline __attribute__((always_inline)) void filter_lines(const Coefficients& k, u
 TAVIK_VECTOR_CLONES
 void filter_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
     filter_lines<block_lines>(k, lines, stride, n, causal);
+}
+TAVIK_VECTOR_CLONES
+void filter_16_lines(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+    filter_lines<16>(k, lines, stride, n, causal);
+}
+TAVIK_VECTOR_CLONES
+void filter_8_lines(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+    filter_lines<8>(k, lines, stride, n, causal);
+}
+void filter_4_lines(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+    filter_lines<4>(k, lines, stride, n, causal);
+}
+void filter_2_lines(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+    filter_lines<2>(k, lines, stride, n, causal);
+}
+void filter_1_line(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+    filter_lines<1>(k, lines, stride, n, causal);
+}
+
+// Fewer lines than a block, side by side: in blocks of 16, 8, 4, 2 and 1.
+void filter_partial_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal,
+                          uint32_t count) {
+    using Filter = void (*)(const Coefficients&, uint8_t*, size_t, uint32_t, double*);
+    static_assert(block_lines <= 32, "a partial block takes at most one block of each smaller width");
+    const struct {
+        uint32_t lines;
+        Filter filter;
+    } widths[] = {{16, filter_16_lines}, {8, filter_8_lines}, {4, filter_4_lines}, {2, filter_2_lines},
+                  {1, filter_1_line}};
+    uint32_t j = 0;
+    for (const auto& width : widths) {
+        if (count - j >= width.lines) {
+            width.filter(k, lines + j, stride, n, causal);
+            j += width.lines;
+        }
+    }
 }
 
 // Byte k of a word read from memory is element k of the eight: the
@@ -166,12 +216,14 @@ inline void transpose_8x8(uint64_t words[8]) {
 
 // The lines of one axis, handed to the block filters: lines that already lie
 // side by side in memory are filtered in place, rows are transposed into a
-// tile first. A partial block goes through the tile, padded with zeros.
+// tile first.
 class LineFilter {
 public:
-    LineFilter(const Coefficients& k, uint32_t n)
-        : k_(k), n_(n), causal_(size_t{n} * block_lines),
-          tile_(size_t{n} * block_lines) {}
+    // For `lines` lines of n elements: the work storage is no wider than
+    // the widest block they fill.
+    LineFilter(const Coefficients& k, uint32_t n, size_t lines)
+        : k_(k), n_(n), causal_(size_t{n} * std::min<size_t>(block_lines, lines)),
+          tile_(size_t{n} * std::min<size_t>(block_lines, lines)) {}
 
     // `count` lines side by side starting at `lines`: element i of line j at
     // lines[i * stride + j].
@@ -179,16 +231,7 @@ public:
         constexpr uint32_t B = block_lines;
         size_t j = 0;
         for (; j + B <= count; j += B) filter_block(k_, lines + j, stride, n_, causal_.data());
-        if (j < count) {
-            const size_t rest = count - j;
-            uint8_t* const tile = tile_.data();
-            for (uint32_t i = 0; i < n_; ++i) {
-                std::memcpy(tile + size_t{i} * B, lines + j + i * stride, rest);
-                std::memset(tile + size_t{i} * B + rest, 0, B - rest);
-            }
-            filter_block(k_, tile, B, n_, causal_.data());
-            for (uint32_t i = 0; i < n_; ++i) std::memcpy(lines + j + i * stride, tile + size_t{i} * B, rest);
-        }
+        if (j < count) filter_partial_block(k_, lines + j, stride, n_, causal_.data(), uint32_t(count - j));
     }
 
     // `count` consecutive rows of n elements each, starting at `first_row`.
@@ -199,17 +242,15 @@ public:
             const uint32_t in_block = uint32_t(std::min<size_t>(B, count - r));
             uint8_t* const source = first_row + r * n_;
             if (in_block < B) {
-                std::memset(tile, 0, size_t{n_} * B);
-                copy_transposed(source, n_, tile, B, in_block, n_);
-            } else {
-                transpose_rows_into_tile(source, tile);
+                // The rows side by side in a tile exactly as wide.
+                copy_transposed(source, n_, tile, in_block, in_block, n_);
+                filter_partial_block(k_, tile, in_block, n_, causal_.data(), in_block);
+                copy_transposed(tile, in_block, source, n_, n_, in_block);
+                continue;
             }
+            transpose_rows_into_tile(source, tile);
             filter_block(k_, tile, B, n_, causal_.data());
-            if (in_block < B) {
-                copy_transposed(tile, B, source, n_, n_, in_block);
-            } else {
-                transpose_tile_into_rows(tile, source);
-            }
+            transpose_tile_into_rows(tile, source);
         }
     }
 
@@ -276,7 +317,8 @@ Tavik<unsigned char>& Tavik<unsigned char>::deriche(float sigma, char axis) {
     if (n <= 1) return *this;
 
     // The work storage is allocated once per call.
-    LineFilter filter(coefficients, n);
+    const size_t lines = size() / n;
+    LineFilter filter(coefficients, n, lowered == 'x' ? lines : lowered == 'y' ? width : size_t{width} * height);
     const size_t plane = size_t{width} * height;
     if (lowered == 'x') {
         filter.rows(data, size_t{height} * depth * channels);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "draw/opacity_p.h"
 #include "filters/random.h"
@@ -15,11 +16,27 @@ namespace tavik_library {
 
 namespace {
 
-// Two draws, r1 then r2; the factor and the term keep the logarithm finite.
-double gaussian_draw() {
-    const double u = tavik::rand() / 32767.0;
-    const double v = tavik::rand() / 32767.0;
-    return std::sqrt(-2 * std::log(u * 0.9999999998 + 1e-10)) * std::cos(6.2831853071795862 * v);
+// The two factors of a Gaussian draw, one per 15-bit random number: the
+// radius sqrt(-2 log u) and the cosine of the angle 2 pi v. The factor and
+// the term keep the logarithm finite. Both are tabulated once, the same
+// doubles the formulas give, as a plasma needs millions of them.
+struct GaussianFactors {
+    std::vector<double> radius, cosine;
+
+    GaussianFactors() : radius(tavik::rand_max + 1), cosine(tavik::rand_max + 1) {
+        for (int r = 0; r <= tavik::rand_max; ++r) {
+            const double u = r / 32767.0;
+            radius[r] = std::sqrt(-2 * std::log(u * 0.9999999998 + 1e-10));
+            cosine[r] = std::cos(6.2831853071795862 * (r / 32767.0));
+        }
+    }
+};
+
+// Two draws, r1 for the radius then r2 for the angle.
+double gaussian_draw(const GaussianFactors& factors) {
+    const int r1 = tavik::rand();
+    const int r2 = tavik::rand();
+    return factors.radius[r1] * factors.cosine[r2];
 }
 
 // The largest |g| a draw can give (u = 0, v = 0).
@@ -34,6 +51,14 @@ constexpr int redraw_limit = 1000;
 // all miss, and a plasma of a small picture would take minutes: the value is
 // clamped at once.
 constexpr double least_chance = 1e-6;
+// Redraws one plasma may make in all: a start for its first, largest centres
+// and a few more with each centre. A plasma whose draws land in 0..255 now
+// and then never comes near it; displacements far beyond the value range
+// (centres with chances of a few in a thousand, everywhere) would otherwise
+// cost up to a thousand draws per centre. Once it is spent, a centre whose
+// first draw misses is clamped at once.
+constexpr int64_t first_redraws = 4 * redraw_limit;
+constexpr int64_t redraws_per_centre = 4;
 
 class Plasma {
 public:
@@ -44,18 +69,22 @@ public:
     void draw(int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
         const int64_t xc = (xa + xb) / 2, yc = (ya + yb) / 2;
         const double size = std::sqrt(double((yc - ya) * (yc - ya) + (xc - xa) * (xc - xa))) * scale_ + offset_;
+        const size_t width = image_.width;
         for (uint32_t c = 0; c < image_.channels; ++c) {
             unsigned char* const plane = image_.data + c * channel_stride_;
-            const auto at = [&](int64_t x, int64_t y) -> unsigned char& {
-                return plane[size_t(x) + size_t(y) * image_.width];
-            };
+            const auto at = [&](int64_t x, int64_t y) -> unsigned char& { return plane[size_t(x) + size_t(y) * width]; };
             if (opacity_ >= 1) {
-                at(xc, ya) = detail::low_8_bits((at(xa, ya) + at(xb, ya)) * 0.5);
-                at(xc, yb) = detail::low_8_bits((at(xa, yb) + at(xb, yb)) * 0.5);
-                at(xa, yc) = detail::low_8_bits((at(xa, yb) + at(xa, ya)) * 0.5);
-                at(xb, yc) = detail::low_8_bits((at(xb, yb) + at(xb, ya)) * 0.5);
-                const double mean = 0.25 * (at(xa, yb) + at(xa, ya) + at(xb, ya) + at(xb, yb));
-                at(xc, yc) = displaced_centre([&](double g) { return float(mean + g * size); });
+                // The mean of two 8-bit values, (a + b) x 0.5 truncated, is
+                // (a + b) / 2 in integers.
+                unsigned char* const top = plane + size_t(ya) * width;
+                unsigned char* const middle = plane + size_t(yc) * width;
+                unsigned char* const bottom = plane + size_t(yb) * width;
+                top[xc] = uint8_t((top[xa] + top[xb]) >> 1);
+                bottom[xc] = uint8_t((bottom[xa] + bottom[xb]) >> 1);
+                middle[xa] = uint8_t((bottom[xa] + top[xa]) >> 1);
+                middle[xb] = uint8_t((bottom[xb] + top[xb]) >> 1);
+                const double mean = 0.25 * (bottom[xa] + top[xa] + top[xb] + bottom[xb]);
+                middle[xc] = displaced_centre([&](double g) { return float(mean + g * size); });
             } else {
                 blend_midpoint(at(xc, ya), at(xa, ya), at(xb, ya));
                 blend_midpoint(at(xc, yb), at(xa, yb), at(xb, yb));
@@ -96,26 +125,38 @@ private:
     // once, as it is after the redraw limit or when hardly any draw can hit
     // it. A NaN value stores 0.
     template <typename Value>
-    static unsigned char displaced_centre(const Value& value_of) {
-        float value = value_of(gaussian_draw());
-        if (!(value >= 0 && value <= 255)) {
+    unsigned char displaced_centre(const Value& value_of) {
+        redraws_left_ += redraws_per_centre;
+        float value = value_of(gaussian_draw(factors_));
+        if (!(value >= 0 && value <= 255) && redraws_left_ > 0) {
             const float low = value_of(-largest_draw), high = value_of(largest_draw);
             const bool reachable =
                 std::max(low, high) >= 0 && std::min(low, high) <= 255 && hit_chance(value_of) >= least_chance;
-            for (int redraw = 0; reachable && redraw < redraw_limit && !(value >= 0 && value <= 255); ++redraw) {
-                value = value_of(gaussian_draw());
+            const int64_t limit = std::min<int64_t>(redraw_limit, redraws_left_);
+            int64_t redraw = 0;
+            for (; reachable && redraw < limit && !(value >= 0 && value <= 255); ++redraw) {
+                value = value_of(gaussian_draw(factors_));
             }
+            redraws_left_ -= redraw;
         }
         if (std::isnan(value)) return 0;
         return static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f));
     }
 
+    // Built on the first plasma and kept.
+    static const GaussianFactors& factors() {
+        static const GaussianFactors built;
+        return built;
+    }
+
     Tavik<unsigned char>& image_;
+    const GaussianFactors& factors_ = factors();
     const float opacity_;
     const detail::OpacityWeights weights_;
     const double scale_;
     const double offset_;
     const size_t channel_stride_;
+    int64_t redraws_left_ = first_redraws;
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 namespace tavik_library {
 
 template <typename T> class TavikList;
+struct TavikLoadOptions;
+struct TavikSaveOptions;
 
 /// The library's one image type: a dense four-dimensional array of `width` x
 /// `height` x `depth` x `channels` elements of type T.
@@ -208,6 +210,28 @@ public:
 
     /// The three orthogonal slices of a volume through (x0, y0, z0), side by side.
     Tavik get_projections(uint32_t x0, uint32_t y0, uint32_t z0) const;
+
+    // --- Image files (files/): PNG, JPEG, binary PNM; options in files/files.h --
+    // Not in Windows builds yet: they lack libpng and TurboJPEG.
+#ifndef _WIN32
+
+    /// Replaces the image by the picture in `filename` (PNG, JPEG, PGM, PPM or
+    /// PAM, told apart by content). On any failure the image is unchanged.
+    /// A view receives the picture only if its element count agrees.
+    Tavik& load(const char* filename);
+    /// The same with options (the pixel limit).
+    Tavik& load(const char* filename, const TavikLoadOptions& options);
+    /// A new image holding the picture in `filename`.
+    static Tavik get_load(const char* filename);
+    /// The same with options (the pixel limit).
+    static Tavik get_load(const char* filename, const TavikLoadOptions& options);
+    /// Writes the image to `filename` in the format its extension names;
+    /// values are clamped to the file's range. An existing file is replaced
+    /// only once the new one is complete.
+    const Tavik& save(const char* filename) const;
+    /// The same with options (PNG compression, 16-bit samples, JPEG quality).
+    const Tavik& save(const char* filename, const TavikSaveOptions& options) const;
+#endif
 
 private:
     template <typename U> friend class Tavik;

@@ -12,7 +12,7 @@ enum class ReportMode {
     /// stream instead, once; errors raised by that dialog itself report
     /// nothing of their own, so a report never opens a second dialog.
     dialog,
-    /// Only the standard error stream, as "\n# %s :\n%s\n\n".
+    /// Only the standard error stream, as `"\n# %s :\n%s\n\n"`.
     standard_error,
     /// Nothing: for tests and tools that must never block.
     none,

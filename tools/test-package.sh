@@ -38,7 +38,8 @@ echo "-- install into a temporary prefix"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in lib/libtavik.a include/tavik/tavik.h include/tavik/tavik_version.h lib/cmake/Tavik/TavikConfig.cmake \
-        lib/pkgconfig/tavik.pc bin/tavik_kolvex share/applications/tavik-kolvex.desktop; do
+        lib/pkgconfig/tavik.pc bin/tavik_kolvex share/applications/tavik-kolvex.desktop \
+        share/icons/hicolor/64x64/apps/tavik-kolvex.png; do
     [ -e "$prefix/$file" ] || { echo "tavik: the install lacks $file" >&2; exit 1; }
 done
 if find "$prefix/include" -name '*_p.h' | grep .; then
@@ -101,6 +102,7 @@ holds "$dev_deb" usr/lib/pkgconfig/tavik.pc
 holds "$dev_deb" usr/include/tavik/tavik.h
 holds "$game_deb" usr/bin/tavik_kolvex
 holds "$game_deb" usr/share/applications/tavik-kolvex.desktop
+holds "$game_deb" usr/share/icons/hicolor/64x64/apps/tavik-kolvex.png
 if dpkg-deb -c "$dev_deb" | grep -E '_p\.h$|/bin/' || dpkg-deb -c "$game_deb" | grep -E '/include/|\.a$'; then
     echo "tavik: a package holds files of the other, or private headers" >&2
     exit 1
@@ -112,6 +114,9 @@ root=$work/root
 dpkg -x "$dev_deb" "$root"
 dpkg -x "$game_deb" "$root"
 desktop-file-validate "$root/usr/share/applications/tavik-kolvex.desktop"
+# The icon the desktop entry names, as a program that shows it reads it.
+icon_size=$(/usr/bin/identify -format '%m %wx%h' "$root/usr/share/icons/hicolor/64x64/apps/tavik-kolvex.png")
+[ "$icon_size" = "PNG 64x64" ] || { echo "tavik: the game's icon is $icon_size, not a 64 x 64 PNG" >&2; exit 1; }
 echo "-- a program against the unpacked libtavik-dev"
 consumer_by_find_package "$root/usr" "$work/deb_find_package"
 consumer_by_pkg_config "$root/usr/lib/pkgconfig" "$work/deb_pkg_config_consumer"

@@ -62,7 +62,7 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
     -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=OFF -DTAVIK_TEST_SUITES=fuzz -DTAVIK_FUZZ_ENGINE=ON \
     "-DCMAKE_CXX_FLAGS=$fuzz_flags" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
 cmake --build build/fuzz -j "$jobs"
-fuzz_targets=(library_program)
+fuzz_targets=(library_program code_page png_decoder jpeg_decoder pnm_decoder)
 for target in "${fuzz_targets[@]}"; do
     # The committed corpus seeds the run; what the run adds stays in the build folder.
     work=build/fuzz/work/$target

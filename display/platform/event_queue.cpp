@@ -50,6 +50,7 @@ void EventQueue::take_front(std::unique_lock<std::mutex>& lock, Event& event, co
     ++removed_;
     in_hand_ = true;
     if (!coalesces(event.kind)) return;
+    if (observer_) observer_(event);
     uint64_t dropped = drop_run(event);
     // Once the run is all the queue holds, what has arrived since may
     // continue it; the fill pushes, so the lock is let go meanwhile.
@@ -67,12 +68,20 @@ void EventQueue::take_front(std::unique_lock<std::mutex>& lock, Event& event, co
 
 uint64_t EventQueue::drop_run(Event& event) {
     uint64_t run = 0;
-    while (run < events_.size() && events_[run].kind == event.kind) ++run;
+    while (run < events_.size() && events_[run].kind == event.kind) {
+        if (observer_) observer_(events_[run]);
+        ++run;
+    }
     if (run == 0) return 0;
     event = events_[run - 1];
     events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(run));
     removed_ += run;
     return run;
+}
+
+void EventQueue::observe_runs(RunObserver observer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 void EventQueue::end() {

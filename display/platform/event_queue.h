@@ -69,6 +69,10 @@ public:
     bool wait_take(Event& event);
     /// The loop is over: queued events are dropped and every waiter returns.
     void end();
+    /// Before begin(): `observer` sees each event of every coalesced run,
+    /// oldest first, the one handed out included. It is called with the
+    /// queue's lock held, so it must not call the queue.
+    void observe_runs(RunObserver observer);
 
     // --- Any thread -----------------------------------------------------------
 
@@ -112,6 +116,7 @@ private:
     bool closed_ = false;
     uint32_t holds_ = 0;
     std::thread::id owner_;  // the window thread
+    RunObserver observer_;
 };
 
 }  // namespace tavik_library::platform

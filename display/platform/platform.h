@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,15 @@ enum class EventKind : uint32_t {
     button_up,    ///< code: 1 left, 2 right, 4 middle.
     wheel,        ///< delta: signed, in 120ths of a notch, positive away from the user.
     set_cursor,   ///< The window must apply its cursor visibility again.
+    text,         ///< code: a Unicode code point that a key press typed (after its key_down).
 };
+
+/// Bit of Event::modifiers: a Shift key is held.
+inline constexpr uint32_t modifier_shift = 1;
+/// Bit of Event::modifiers: a Control key is held.
+inline constexpr uint32_t modifier_control = 2;
+/// Bit of Event::modifiers: an Alt key (AltGr included) is held.
+inline constexpr uint32_t modifier_alt = 4;
 
 /// One event of a window; the fields its kind does not use are 0.
 struct Event {
@@ -34,7 +43,14 @@ struct Event {
     uint32_t height = 0;                ///< A size's height.
     uint32_t code = 0;                  ///< A key or button.
     int32_t delta = 0;                  ///< A wheel turn.
+    /// Key, text, pointer, button and wheel events: the modifier keys held
+    /// (modifier_shift, _control, _alt), before or after the event's own key.
+    uint32_t modifiers = 0;
 };
+
+/// Sees, on the window thread, each event of a run that is handed out as its
+/// newest one (see Window::drop_pending), oldest first, the one handed out included.
+using RunObserver = std::function<void(const Event&)>;
 
 /// A display mode; `size` 0 marks a record that holds no mode.
 struct DisplayMode {
@@ -130,6 +146,9 @@ public:
     /// another kind stay, so a press, release, press keeps its order. A
     /// backend on an EventQueue has done this in next_event() already.
     virtual void drop_pending(Event&) {}
+    /// Before begin_event_loop(): `observer` sees every event of the runs
+    /// coalesced from now on, in order, before the run's newest is handed out.
+    virtual void observe_runs(RunObserver observer) = 0;
     /// Any thread: makes next_event() return false from now on.
     virtual void quit() = 0;
 

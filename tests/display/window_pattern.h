@@ -31,4 +31,14 @@ inline std::vector<uint32_t> expected_pixels(const tavik_library::Tavik<unsigned
     return pixels;
 }
 
+// A window's pixels at a display scale: each of `pixels` (width x height)
+// as a scale x scale block.
+inline std::vector<uint32_t> blocks(const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height,
+                                    uint32_t scale) {
+    std::vector<uint32_t> result;
+    for (uint32_t y = 0; y < height * scale; ++y)
+        for (uint32_t x = 0; x < width * scale; ++x) result.push_back(pixels[(y / scale) * width + x / scale]);
+    return result;
+}
+
 }  // namespace tavik_test

@@ -23,14 +23,6 @@ protected:
     void SetUp() override { platform::select_backend(platform::Backend::x11); }
 };
 
-// The picture's pixels, each as a scale x scale block.
-std::vector<uint32_t> blocks(const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height, uint32_t scale) {
-    std::vector<uint32_t> result;
-    for (uint32_t y = 0; y < height * scale; ++y)
-        for (uint32_t x = 0; x < width * scale; ++x) result.push_back(pixels[(y / scale) * width + x / scale]);
-    return result;
-}
-
 TEST_F(X11Scale, TheWindowShowsBlocksAndThePointerIsMappedBack) {
     XServer server(1280, 1024);
     Observer observer;

@@ -2,6 +2,7 @@
 // a volume filtered as if it stood alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -15,6 +16,76 @@ using tavik_test::values_of;
 using tavik_test::random_image;
 using Image = Tavik<unsigned char>;
 using Values = std::vector<unsigned char>;
+
+namespace {
+
+// The recursion in its plain form, one line at a time: coefficients from
+// single-precision values, both passes in double precision, their sum
+// truncated and its low 8 bits kept.
+void plain_deriche(Image& image, float sigma, char axis) {
+    const float alpha = sigma > 0 ? float(double{1.695f} / sigma) : 20.0f;
+    const float ea = float(std::exp(double{alpha})), ema = float(std::exp(-double{alpha}));
+    const float ema2 = float(double{ema} * ema);
+    double a0 = 1, a1 = 0, a2 = 0, a3 = 0, coefp = 1, coefn = 0;
+    const double b1 = float(2.0 * ema), b2 = -ema2;
+    if (std::isfinite(ea)) {
+        const float k = float((1.0 - ema) * (1.0 - ema) / (1.0 + 2.0 * alpha * ema - ema2));
+        a0 = k;
+        a1 = float(double{k} * ema * (alpha - 1.0));
+        a2 = float(double{k} * ema * (alpha + 1.0));
+        a3 = float(-double{k} * ema2);
+        const float n = float(double{k} * (ea + double{alpha} * ea - 1.0) / ((ea - 1.0) * (ea - 1.0)));
+        coefn = n;
+        coefp = float(double{k} + n);
+    }
+    const uint32_t n = axis == 'x' ? image.width : axis == 'y' ? image.height : image.depth;
+    const size_t step = axis == 'x' ? 1 : axis == 'y' ? image.width : size_t{image.width} * image.height;
+    if (n < 2) return;
+    std::vector<double> y(n);
+    for (size_t start = 0; start < image.size(); ++start) {
+        if ((start / step) % n != 0) continue;
+        unsigned char* const line = image.data + start;
+        const auto x = [&](uint32_t i) { return double(line[i * step]); };
+        y[0] = coefp * x(0);
+        y[1] = a0 * x(1) + coefn * x(0);
+        for (uint32_t i = 2; i < n; ++i) y[i] = a0 * x(i) + a1 * x(i - 1) + b1 * y[i - 1] + b2 * y[i - 2];
+        double c1 = coefn * x(n - 1), c2 = c1;
+        y[n - 1] += c1;
+        y[n - 2] += c1;
+        for (uint32_t i = n - 2; i-- > 0;) {
+            const double c = a2 * x(i + 1) + a3 * x(i + 2) + b1 * c1 + b2 * c2;
+            c2 = c1;
+            c1 = c;
+            y[i] += c;
+        }
+        for (uint32_t i = 0; i < n; ++i) line[i * step] = uint8_t(int64_t(y[i]));
+    }
+}
+
+}  // namespace
+
+TEST(Deriche, MatchesThePlainRecursionOnEveryAxis) {
+    // Odd sizes, partial blocks of every width, thin images and every channel
+    // count, random values.
+    struct Size {
+        uint32_t width, height, depth, channels;
+    };
+    const Size sizes[] = {{37, 45, 3, 2}, {1, 301, 1, 1}, {301, 1, 1, 3}, {16, 70, 1, 3}, {17, 33, 2, 4},
+                          {2, 2, 2, 1},   {63, 7, 5, 1},  {8, 129, 1, 2}, {5, 3, 40, 1}};
+    for (const Size& size : sizes) {
+        const Image picture = random_image(size.width, size.height, size.depth, size.channels, size.width + 3);
+        for (char axis : {'x', 'y', 'z'}) {
+            for (float sigma : {0.0f, 0.7f, 1.0f, 8.0f, 40.0f}) {
+                Image fast = picture, plain = picture;
+                fast.deriche(sigma, axis);
+                plain_deriche(plain, sigma, axis);
+                ASSERT_EQ(values_of(fast), values_of(plain)) << size.width << " x " << size.height << " x "
+                                                             << size.depth << " x " << size.channels << ", axis "
+                                                             << axis << ", sigma " << sigma;
+            }
+        }
+    }
+}
 
 TEST(Deriche, ExactLines) {
     struct Case {

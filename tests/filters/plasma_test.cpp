@@ -3,6 +3,7 @@
 // whatever the displacement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -34,7 +35,123 @@ Image textured(uint32_t width, uint32_t height, uint32_t depth, uint32_t channel
     return image;
 }
 
+// The plasma in its plain form: each draw from the logarithm and cosine,
+// each value through the double-precision blend and its low 8 bits, up to a
+// thousand redraws for a centre that some draw can bring into 0..255 with a
+// chance of at least 1e-6.
+class ReferencePlasma {
+public:
+    ReferencePlasma(Image& image, float opacity, double scale, double offset)
+        : image_(image), opacity_(opacity), value_weight_(std::fabs(opacity)),
+          old_weight_(1.0f - std::max(opacity, 0.0f)), scale_(scale), offset_(offset) {}
+
+    void draw(int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
+        const int64_t xc = (xa + xb) / 2, yc = (ya + yb) / 2;
+        const double size = std::sqrt(double((yc - ya) * (yc - ya) + (xc - xa) * (xc - xa))) * scale_ + offset_;
+        for (uint32_t c = 0; c < image_.channels; ++c) {
+            const auto at = [&](int64_t x, int64_t y) -> unsigned char& {
+                return image_.data[image_.offset(uint32_t(x), uint32_t(y), 0, c)];
+            };
+            const auto midpoint = [&](unsigned char& target, unsigned char a, unsigned char b) {
+                target = opacity_ >= 1 ? low_8_bits((a + b) * 0.5) : blend((a + b) * 0.5, target);
+            };
+            midpoint(at(xc, ya), at(xa, ya), at(xb, ya));
+            midpoint(at(xc, yb), at(xa, yb), at(xb, yb));
+            midpoint(at(xa, yc), at(xa, yb), at(xa, ya));
+            midpoint(at(xb, yc), at(xb, yb), at(xb, ya));
+            const double sum = double(at(xa, yb) + at(xa, ya) + at(xb, ya) + at(xb, yb));
+            const double old = double{old_weight_} * at(xc, yc);
+            at(xc, yc) = centre([&](double g) {
+                return opacity_ >= 1 ? float(0.25 * sum + g * size)
+                                     : float(double{value_weight_} * 0.25 * (sum + g * size) + old);
+            });
+        }
+        if (xc != xa || yc != ya) {
+            draw(xa, ya, xc, yc);
+            draw(xc, ya, xb, yc);
+            draw(xa, yc, xc, yb);
+            draw(xc, yc, xb, yb);
+        }
+    }
+
+private:
+    static unsigned char low_8_bits(double v) {
+        if (v > -9.0e18 && v < 9.0e18) return static_cast<unsigned char>(static_cast<int64_t>(v));
+        return std::isfinite(v) ? static_cast<unsigned char>(static_cast<int64_t>(std::fmod(v, 256.0))) : 0;
+    }
+    unsigned char blend(double value, double old) const {
+        return low_8_bits(double{value_weight_} * value + double{old_weight_} * old);
+    }
+    static double draw_gaussian() {
+        const double u = tavik::rand() / 32767.0;
+        const double v = tavik::rand() / 32767.0;
+        return std::sqrt(-2 * std::log(u * 0.9999999998 + 1e-10)) * std::cos(6.2831853071795862 * v);
+    }
+    template <typename Value>
+    static unsigned char centre(const Value& value_of) {
+        const auto in_range = [](float v) { return v >= 0 && v <= 255; };
+        float value = value_of(draw_gaussian());
+        if (!in_range(value)) {
+            const double largest = std::sqrt(-2 * std::log(1e-10));
+            const float low = value_of(-largest), high = value_of(largest);
+            const double a = value_of(0.0), b = double(value_of(1.0)) - a;
+            const double g0 = (0 - a) / b, g1 = (255 - a) / b;
+            const double chance =
+                b == 0 ? (a >= 0 && a <= 255 ? 1.0 : 0.0)
+                       : 0.5 * (std::erfc(std::min(g0, g1) / std::sqrt(2.0)) -
+                                std::erfc(std::max(g0, g1) / std::sqrt(2.0)));
+            if (std::max(low, high) >= 0 && std::min(low, high) <= 255 && chance >= 1e-6) {
+                for (int redraw = 0; redraw < 1000 && !in_range(value); ++redraw) value = value_of(draw_gaussian());
+            }
+        }
+        if (std::isnan(value)) return 0;
+        return static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f));
+    }
+
+    Image& image_;
+    const float opacity_, value_weight_, old_weight_;
+    const double scale_, offset_;
+};
+
 }  // namespace
+
+TEST(Plasma, MatchesThePlainFormForOrdinaryParameters) {
+    struct Case {
+        uint32_t width, height, channels;
+        int x0, y0, x1, y1;
+        float opacity;
+        double scale, offset;
+    };
+    const Case cases[] = {
+        {256, 360, 3, 0, 0, 255, 359, 1.0f, 1.0, 1.0},  // the game's background
+        {37, 23, 1, 0, 0, 36, 22, 1.0f, 1.0, 1.0},
+        {37, 23, 4, -3, 2, 40, 19, 1.0f, 3.0, 20.0},
+        {37, 23, 2, 30, 20, 1, 1, 0.5f, 1.0, 1.0},
+        {37, 23, 3, 0, 0, 36, 22, -0.5f, 2.0, 5.0},
+        {37, 23, 3, 0, 0, 36, 22, 2.0f, 1.0, 0.0},
+        {37, 23, 1, 0, 0, 36, 22, 0.25f, 10.0, 255.0},
+        {64, 64, 3, 0, 0, 63, 63, 1.0f, 8.0, 100.0},
+        {1, 101, 2, 0, 0, 0, 100, 1.0f, 1.0, 300.0},  // thin images
+        {101, 1, 1, 0, 0, 100, 0, 0.75f, 0.5, 1.0},
+        {2, 2, 1, 0, 0, 1, 1, 1.0f, 0.0, 300.0},
+    };
+    for (const Case& c : cases) {
+        const Image picture = tavik_test::random_image(c.width, c.height, 1, c.channels, c.width * 7 + c.channels);
+        Image fast = picture, plain = picture;
+        tavik::srand(c.width + c.height);
+        fast.draw_plasma(c.x0, c.y0, c.x1, c.y1, c.opacity, c.scale, c.offset);
+        const int next_after_fast = tavik::rand();
+        tavik::srand(c.width + c.height);
+        const int64_t w = int64_t{c.width} - 1, h = int64_t{c.height} - 1;
+        ReferencePlasma(plain, c.opacity, c.scale, c.offset)
+            .draw(std::clamp<int64_t>(std::min(c.x0, c.x1), 0, w), std::clamp<int64_t>(std::min(c.y0, c.y1), 0, h),
+                  std::clamp<int64_t>(std::max(c.x0, c.x1), 0, w), std::clamp<int64_t>(std::max(c.y0, c.y1), 0, h));
+        ASSERT_EQ(values_of(fast), values_of(plain))
+            << c.width << " x " << c.height << " x " << c.channels << ", opacity " << c.opacity << ", scale "
+            << c.scale << ", offset " << c.offset;
+        EXPECT_EQ(next_after_fast, tavik::rand()) << "the same number of draws";
+    }
+}
 
 TEST(Plasma, WithoutDisplacement) {
     // Scale 0 and offset 0: every centre is the plain mean, whatever the draws.

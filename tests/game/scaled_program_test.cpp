@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -110,6 +111,12 @@ TEST(ScaledProgramOption, OverridesTheScreensScale) {
         const XServer::Geometry place = x.geometry(*window);
         return place.width == 256 && place.height == 360 && place.x == (2560 - 256) / 2;
     }));
+    // Closed once the pause screen (its white text) is up: a close while the
+    // window is still being centred is undone by the centring, which shows it.
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<uint32_t> pixels = x.pixels(*window);
+        return std::find(pixels.begin(), pixels.end(), 0xFFFFFFu) != pixels.end();
+    })) << game.standard_error();
     x.request_close(*window);
     EXPECT_TRUE(exited_with(game.wait_for_exit(), 0)) << game.standard_error();
 }

@@ -126,10 +126,15 @@ public:
         }
         setenv("WAYLAND_DISPLAY", socket_.c_str(), 1);
         // The nested weston follows the X pointer from the moment it enters
-        // its window: the pointer starts outside, in the margin around it.
+        // its window, and draws its cursor where it last saw it: the pointer
+        // passes the bottom-left corner, clear of where windows appear, and
+        // waits outside, in the margin around weston's window.
         if (x_server_) {
-            run({"xdotool", "mousemove", std::to_string(options.width * static_cast<uint32_t>(options.scale) + 32),
-                 std::to_string(options.height * static_cast<uint32_t>(options.scale) + 32)});
+            const uint32_t width = options.width * static_cast<uint32_t>(options.scale);
+            const uint32_t height = options.height * static_cast<uint32_t>(options.scale);
+            run({"xdotool", "mousemove", std::to_string(width + 32), std::to_string(height + 32)});
+            run({"xdotool", "mousemove", "2", std::to_string(height - 2)});
+            run({"xdotool", "mousemove", std::to_string(width + 32), std::to_string(height + 32)});
         }
     }
 

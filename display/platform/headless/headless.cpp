@@ -130,7 +130,12 @@ HeadlessWindow::~HeadlessWindow() {
 }
 
 void HeadlessWindow::post(const Event& event, bool wait_until_handled) {
-    const uint64_t mark = events_.push(event);
+    Event held = event;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held.modifiers = modifiers_;
+    }
+    const uint64_t mark = events_.push(held);
     if (wait_until_handled) events_.wait_handled(mark);
 }
 
@@ -139,6 +144,8 @@ void HeadlessWindow::settle() { events_.wait_handled(); }
 void HeadlessWindow::begin_event_loop() { events_.begin(); }
 
 bool HeadlessWindow::next_event(Event& event) { return events_.wait_take(event); }
+
+void HeadlessWindow::observe_runs(RunObserver observer) { events_.observe_runs(std::move(observer)); }
 
 void HeadlessWindow::quit() { events_.close(); }
 
@@ -318,9 +325,37 @@ void HeadlessWindow::press_button(Button button) { post_code(EventKind::button_d
 
 void HeadlessWindow::release_button(Button button) { post_code(EventKind::button_up, button); }
 
-void HeadlessWindow::press_key(uint32_t code) { post_code(EventKind::key_down, code); }
+namespace {
 
-void HeadlessWindow::release_key(uint32_t code) { post_code(EventKind::key_up, code); }
+// The modifier bit that a key code holds down, 0 for other keys.
+uint32_t modifier_of(uint32_t code) {
+    switch (code) {
+    case 16: return modifier_shift;
+    case 17: return modifier_control;
+    case 18: return modifier_alt;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void HeadlessWindow::press_key(uint32_t code) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        modifiers_ |= modifier_of(code);
+    }
+    post_code(EventKind::key_down, code);
+}
+
+void HeadlessWindow::release_key(uint32_t code) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        modifiers_ &= ~modifier_of(code);
+    }
+    post_code(EventKind::key_up, code);
+}
+
+void HeadlessWindow::type(uint32_t code_point) { post_code(EventKind::text, code_point); }
 
 void HeadlessWindow::turn_wheel(int32_t delta) {
     Event event{EventKind::wheel};

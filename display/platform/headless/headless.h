@@ -95,10 +95,14 @@ public:
     void release_button(Button button);
     /// Presses and releases a mouse button.
     void click(Button button) { press_button(button); release_button(button); }
-    /// Presses a key, by its Windows virtual-key code.
+    /// Presses a key, by its Windows virtual-key code. Shift (16), Control
+    /// (17) and Alt (18) stay held, for the events that follow, until released.
     void press_key(uint32_t code);
     /// Releases a key, by its Windows virtual-key code.
     void release_key(uint32_t code);
+    /// The text a key press typed: one Unicode character, as a layout gives
+    /// it after the press's key_down.
+    void type(uint32_t code_point);
     /// Turns the wheel by `delta` 120ths of a notch, positive away from the user.
     void turn_wheel(int32_t delta);
     /// Sets the client size, as a user drags the border.
@@ -147,6 +151,7 @@ public:
     void create(const WindowSpec& spec) override;
     void begin_event_loop() override;
     bool next_event(Event& event) override;
+    void observe_runs(RunObserver observer) override;
     void quit() override;
     void show(bool visible) override;
     Rect outer_rect() override;
@@ -176,6 +181,7 @@ private:
     bool visible_ = false;
     bool focused_ = false;
     bool cursor_visible_ = true;
+    uint32_t modifiers_ = 0;  // held by press_key, for every event posted
     std::string caption_;
     int32_t client_x_ = 0;
     int32_t client_y_ = 0;

@@ -147,6 +147,8 @@ public:
         }
     }
 
+    void observe_runs(RunObserver observer) override { events_.observe_runs(std::move(observer)); }
+
     void quit() override {
         events_.close();
         wake();

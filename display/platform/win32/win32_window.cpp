@@ -160,6 +160,11 @@ bool Win32Window::next_event(Event& event) {
         if (!events_.empty()) {
             event = events_.front();
             events_.pop_front();
+            // The first of a run that drop_pending() may coalesce.
+            if (observer_ && (event.kind == EventKind::size || event.kind == EventKind::key_down ||
+                              event.kind == EventKind::key_up || event.kind == EventKind::mouse_move)) {
+                observer_(event);
+            }
             std::lock_guard<std::mutex> lock(progress_mutex_);
             taken_ = true;
             return true;
@@ -198,6 +203,7 @@ void Win32Window::drop_pending(Event& event) {
         while (!events_.empty() && events_.front().kind == kind) {
             event = events_.front();
             events_.pop_front();
+            if (observer_) observer_(event);
             ++dropped;
         }
     };

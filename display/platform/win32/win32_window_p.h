@@ -31,6 +31,7 @@ public:
     void begin_event_loop() override;
     bool next_event(Event& event) override;
     void drop_pending(Event& event) override;
+    void observe_runs(RunObserver observer) override { observer_ = std::move(observer); }
     void quit() override;
 
     void show(bool visible) override;
@@ -64,6 +65,7 @@ private:
 
     // Events for the display, in order; touched on the window thread only.
     std::deque<Event> events_;
+    RunObserver observer_;  // sees each key press and release, size and motion
     bool wake_posted_ = false;  // a wake-up message is on its way to GetMessageW
 
     // Progress of the display through the events, for wait_until_handled().

@@ -193,6 +193,8 @@ public:
         looping_ = !events_.closed();
     }
 
+    void observe_runs(RunObserver observer) override { events_.observe_runs(std::move(observer)); }
+
     bool next_event(Event& event) override {
         // A run being coalesced takes in what has arrived meanwhile.
         const EventQueue::Fill fill = [this](EventKind) { return read_events(); };

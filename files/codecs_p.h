@@ -1,0 +1,119 @@
+// What the image-file code shares inside the library: the failure record,
+// the byte source the decoders read, and the two interfaces between the
+// codecs (which see interleaved samples) and Tavik<T> (which keeps planes).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace tavik_library::files {
+
+enum class FileErrorKind { missing, unreadable, not_an_image, unsupported, truncated, corrupt, too_large, unwritable };
+
+// Thrown by the codecs and turned into the library's exception, with the
+// operation and the file name, by load() and save().
+struct FileError {
+    FileErrorKind kind;
+    char detail[256];
+    FileError(FileErrorKind kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
+};
+
+// Shape of a picture as a file holds it: rows top down, pixels interleaved,
+// `bits` 8 (one byte a sample) or 16 (a uint16_t a sample, host byte order).
+struct Layout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t channels = 0;
+    uint32_t bits = 8;
+    size_t row_samples() const { return size_t{width} * channels; }
+    size_t row_bytes() const { return row_samples() * (bits / 8); }
+};
+
+// Refuses a layout of more than `max_pixels` pixels, or one whose elements
+// would not fit a Tavik<T> with `element_size`-byte elements.
+void check_size(const Layout& layout, uint64_t max_pixels, size_t element_size);
+
+// Where the decoders put a picture. begin() is called once, after the size
+// check and before any row; put_rows() then receives every row once.
+class PixelSink {
+public:
+    uint64_t max_pixels = 0;
+    virtual void begin(const Layout& layout) = 0;
+    virtual void put_rows(uint32_t y, uint32_t count, const void* samples) = 0;
+
+protected:
+    ~PixelSink() = default;
+};
+
+// What the encoders read: `layout`, and rows on request, interleaved and
+// clamped to the layout's bits.
+class PixelSource {
+public:
+    Layout layout;
+    virtual void get_rows(uint32_t y, uint32_t count, void* samples) const = 0;
+
+protected:
+    ~PixelSource() = default;
+};
+
+// The bytes of a file or of a memory block, read front to back. Reading
+// never throws: read() returns what it could, and failed() tells a read
+// error from the end of the data.
+class ByteSource {
+public:
+    // `expected_size`: the file's size where known (0 if not), so that a
+    // reader of the whole file can size its buffer once.
+    explicit ByteSource(std::FILE* file, size_t expected_size = 0) : file_(file), expected_size_(expected_size) {}
+    ByteSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    size_t read(void* target, size_t count);
+    // Up to `count` (at most 16) bytes ahead, left to be read again.
+    size_t peek(uint8_t* target, size_t count);
+    bool failed() const { return failed_; }
+    size_t expected_size() const { return file_ ? expected_size_ : size_; }
+
+private:
+    size_t read_underlying(uint8_t* target, size_t count);
+
+    std::FILE* file_ = nullptr;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t expected_size_ = 0;
+    size_t position_ = 0;
+    uint8_t ahead_[16] = {};
+    size_t ahead_count_ = 0;
+    size_t ahead_position_ = 0;
+    bool failed_ = false;
+};
+
+enum class Format { png, jpeg, pnm };
+
+// The format that the first bytes announce; FileError not_an_image otherwise.
+Format detect_format(ByteSource& source);
+
+void decode_png(ByteSource& source, PixelSink& sink);
+// JPEG is decoded from one block in memory.
+void decode_jpeg(const uint8_t* data, size_t size, PixelSink& sink);
+void decode_pnm(ByteSource& source, PixelSink& sink);
+// Detects the format and decodes; the file form reads `filename`.
+void decode(ByteSource& source, PixelSink& sink);
+void decode_file(const char* filename, PixelSink& sink);
+
+struct PngSettings {
+    int compression_level = 6;
+    bool fast = false;
+};
+struct JpegSettings {
+    int quality = 90;
+    bool full_chroma = false;
+};
+enum class PnmKind { pgm, ppm, pam };
+
+void encode_png(const PixelSource& source, const PngSettings& settings, std::FILE* out);
+void encode_jpeg(const PixelSource& source, const JpegSettings& settings, std::FILE* out);
+void encode_pnm(const PixelSource& source, PnmKind kind, std::FILE* out);
+
+// Writes `count` bytes or throws FileError unwritable.
+void write_all(std::FILE* out, const void* bytes, size_t count);
+
+}  // namespace tavik_library::files

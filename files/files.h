@@ -1,0 +1,56 @@
+// Image files: the options of Tavik<T>::load() and Tavik<T>::save().
+//
+// Formats: PNG (through libpng), JPEG (through TurboJPEG) and binary PNM:
+// PGM (P5, 1 channel), PPM (P6, 3 channels) and PAM (P7, 1 to 4 channels).
+//
+// Loading recognises the format by the file's first bytes, never by its
+// name. A file becomes a width x height x 1 x channels image: grey 1, grey
+// and alpha 2, RGB 3, RGBA 4 channels. Palette and 1, 2 and 4-bit PNGs are
+// expanded to 8 bits, a PNG's transparent colour (tRNS) to an alpha channel.
+// 8-bit samples load as 0..255 into every pixel type; 16-bit samples load as
+// 0..65535 into int, float and double images and as their high byte into
+// unsigned char images. PNM samples of another maximum are scaled to 8 bits
+// (maximum below 256) or 16 bits. CMYK JPEGs are refused.
+//
+// Saving picks the format from the extension, in any case: .png, .jpg or
+// .jpeg, .pgm, .ppm, .pam; any other name is an error. An image of depth 1
+// and 1 to 4 channels can be saved (PGM: 1, PPM: 3, JPEG: 1 or 3). Values
+// are clamped to 0..255 (or 0..65535 for 16-bit files) and truncated toward
+// zero; NaN is stored as 0. The file is written under a temporary name in the
+// same folder and renamed over the target only once complete, so a failed
+// save never damages a file that was already there.
+//
+// Failures throw TavikArgumentException (TavikInstanceException for an
+// empty image), with a message that names the file and the reason: missing,
+// unreadable, not an image, truncated, corrupt, too large. A failed load
+// leaves the target image unchanged.
+#pragma once
+
+#include <cstdint>
+
+namespace tavik_library {
+
+/// Options of Tavik<T>::load().
+struct TavikLoadOptions {
+    /// A file whose header announces more pixels (width x height) than this
+    /// is refused before any pixel memory is allocated.
+    uint64_t max_pixels = uint64_t{1} << 28;
+};
+
+/// Options of Tavik<T>::save().
+struct TavikSaveOptions {
+    /// PNG: zlib compression level, 0 (none) to 9 (smallest); 6 is libpng's default.
+    int png_compression_level = 6;
+    /// PNG: level 1 with the SUB filter alone, about ten times faster to write
+    /// than the default settings, for frames and screenshots.
+    bool png_fast = false;
+    /// PNG, PGM, PPM, PAM: 16-bit samples, values clamped to 0..65535.
+    bool sixteen_bit = false;
+    /// JPEG: quality, 1 (smallest) to 100 (best).
+    int jpeg_quality = 90;
+    /// JPEG: keep the colour at full resolution (4:4:4) instead of halving it
+    /// both ways (4:2:0).
+    bool jpeg_full_chroma = false;
+};
+
+}  // namespace tavik_library
