@@ -1,12 +1,14 @@
 // The pointer and its visibility over the window, for the game.
 #include "display/display.h"
+#include "display/platform/clamp_p.h"
 
 namespace tavik_library {
 
 TavikDisplay& TavikDisplay::set_mouse(int x, int y) {
     if (is_closed || x < 0 || y < 0 || !window) return *this;
     update_window_position();
-    window->warp_pointer(window_x + window_coordinate(x), window_y + window_coordinate(y));
+    window->warp_pointer(platform::clamp_to<int32_t>(int64_t{window_x} + window_coordinate(x)),
+                         platform::clamp_to<int32_t>(int64_t{window_y} + window_coordinate(y)));
     mouse_x = x;
     mouse_y = y;
     return *this;

@@ -2,22 +2,20 @@
 #include "display/display.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "display/frame_offsets_p.h"
+#include "display/platform/clamp_p.h"
 #include "display/wakeup_p.h"
 #include "image/pixel_math_p.h"
 #include "image/stats.h"
 #include "report/exception.h"
 
 namespace tavik_library {
-
-// What the creator hands to the window thread; the thread frees it.
-struct TavikDisplay::ThreadRecord {
-    TavikDisplay* display;
-    const char* title;
-};
 
 TavikDisplay::TavikDisplay(const Tavik<unsigned char>& image, const char* title, uint32_t normalization,
                            uint32_t events, bool is_fullscreen, bool is_closed) {
@@ -33,13 +31,20 @@ TavikDisplay::TavikDisplay(const Tavik<unsigned char>& image, const char* title,
 
     open(shown.width, shown.height, title, normalization, events, is_fullscreen, is_closed,
          "TavikDisplay::TavikDisplay()");
-    if (this->normalization == 2) {
-        const TavikStats stats(shown, false);
-        norm_min = stats.min;
-        norm_max = stats.max;
+    // A constructor that fails runs no destructor: what open() made is
+    // closed here, its thread joined.
+    try {
+        if (this->normalization == 2) {
+            const TavikStats stats(shown, false);
+            norm_min = stats.min;
+            norm_max = stats.max;
+        }
+        _render_image(shown);
+        paint();
+    } catch (...) {
+        reset();
+        throw;
     }
-    _render_image(shown);
-    paint();
 }
 
 TavikDisplay::~TavikDisplay() { reset(); }
@@ -59,7 +64,9 @@ void TavikDisplay::open(uint32_t new_width, uint32_t new_height, const char* new
         title_copy.reset(new char[length + 1]);
         std::memcpy(title_copy.get(), new_title, length + 1);
     }
-    if (window) reset();
+    // Whatever the display holds goes, also a buffer or a title that a
+    // display without a window was given by resize() or set_title().
+    reset();
 
     // Everything that can fail is done before anything is opened.
     std::unique_ptr<uint32_t[]> new_buffer(
@@ -69,9 +76,24 @@ void TavikDisplay::open(uint32_t new_width, uint32_t new_height, const char* new
     std::unique_ptr<platform::Window> new_window = platform::open_window(error);
     if (!new_window) throw TavikArgumentException("%s : %s", caller, error.c_str());
 
+    // From here on the display owns what it holds: a failure closes it all
+    // again, and the window thread is joined or was never started.
+    title = title_copy.release();
+    scaled_pixels_.swap(new_scaled_pixels);
+    try {
+        start(new_width, new_height, new_is_fullscreen, new_normalization, new_events, new_is_closed,
+              std::move(new_buffer), std::move(new_window));
+    } catch (...) {
+        reset();
+        throw;
+    }
+}
+
+void TavikDisplay::start(uint32_t new_width, uint32_t new_height, bool new_is_fullscreen,
+                         uint32_t new_normalization, uint32_t new_events, bool new_is_closed,
+                         std::unique_ptr<uint32_t[]> new_buffer, std::unique_ptr<platform::Window> new_window) {
     width = new_width;
     height = new_height;
-    title = title_copy.release();
     is_fullscreen = new_is_fullscreen;
     normalization = new_normalization & 3;
     events = new_events & 3;
@@ -87,26 +109,60 @@ void TavikDisplay::open(uint32_t new_width, uint32_t new_height, const char* new
     is_moved = false;
     is_resized = false;
     is_closed = new_is_closed;
+    is_lost = false;
     cursor_visible = true;
 
     if (is_fullscreen) enter_fullscreen();
 
     buffer = new_buffer.release();
-    scaled_pixels_.swap(new_scaled_pixels);
     window = std::move(new_window);
-    auto* record = new ThreadRecord{this, title};
-    if (events != 0) {
-        thread = std::thread([this, record] { run_window_thread(record); });
-        created_event.wait();
-    } else {
-        run_window_thread(record);
+    const char* caption = title ? title : " ";
+    if (events == 0) {
+        create_window(caption);
+        return;
+    }
+    window_thread_failure = nullptr;
+    thread = std::thread([this, caption] { run_window_thread(caption); });
+    created_event.wait();
+    if (window_thread_failure) {
+        thread.join();
+        std::rethrow_exception(std::exchange(window_thread_failure, nullptr));
     }
 }
 
-void TavikDisplay::run_window_thread(ThreadRecord* record) {
-    const char* caption = record->title ? record->title : " ";
-    delete record;
+void TavikDisplay::run_window_thread(const char* caption) {
+    // A window that cannot be made is the creator's failure: it is handed
+    // over, and the thread ends without a loop.
+    try {
+        create_window(caption);
+        // Every key press and release goes into the input queue, also those
+        // that the fields see as one.
+        window->observe_runs([this](const platform::Event& event) {
+            if (event.kind == platform::EventKind::key_down || event.kind == platform::EventKind::key_up) {
+                if (records(event.kind)) queue_input(event);
+            }
+        });
+        window->begin_event_loop();
+    } catch (...) {
+        window_thread_failure = std::current_exception();
+        created_event.set();
+        return;
+    }
+    created_event.set();
 
+    platform::Event event;
+    for (;;) {
+        try {
+            if (!window->next_event(event)) break;
+            handle_event(event);
+        } catch (const std::bad_alloc&) {
+            // Nobody on this thread could be told: the event is dropped and
+            // the loop goes on.
+        }
+    }
+}
+
+void TavikDisplay::create_window(const char* caption) {
     bitmap_info.header = platform::BitmapHeader{};
     bitmap_info.header.size = 40;
     bitmap_info.header.width = static_cast<int32_t>(width);
@@ -125,24 +181,24 @@ void TavikDisplay::run_window_thread(ThreadRecord* record) {
     if (!is_fullscreen) {
         spec.framed = true;
         spec.default_position = true;
-        spec.outer_width = window_size(width) + 2 * static_cast<uint32_t>(offsets.left);
-        spec.outer_height = window_size(height) + static_cast<uint32_t>(offsets.vertical_growth);
+        spec.outer_width = platform::clamp_to<uint32_t>(int64_t{window_size(width)} + 2 * int64_t{offsets.left});
+        spec.outer_height = platform::clamp_to<uint32_t>(int64_t{window_size(height)} + offsets.vertical_growth);
         window->create(spec);
         if (is_closed) {
             window_x = 0;
             window_y = 0;
         } else {
             const platform::Rect rect = window->outer_rect();
-            window_x = rect.left + offsets.left;
-            window_y = rect.top + offsets.top;
+            window_x = platform::clamp_to<int32_t>(int64_t{rect.left} + offsets.left);
+            window_y = platform::clamp_to<int32_t>(int64_t{rect.top} + offsets.top);
         }
     } else {
         spec.framed = false;
         spec.default_position = false;
         // Centred; on a screen smaller than the buffer the window overhangs
         // it evenly on both sides.
-        spec.x = (static_cast<int32_t>(screen_width()) - static_cast<int32_t>(window_size(width))) / 2;
-        spec.y = (static_cast<int32_t>(screen_height()) - static_cast<int32_t>(window_size(height))) / 2;
+        spec.x = platform::clamp_to<int32_t>((int64_t{screen_width()} - window_size(width)) / 2);
+        spec.y = platform::clamp_to<int32_t>((int64_t{screen_height()} - window_size(height)) / 2);
         spec.outer_width = window_size(width);
         spec.outer_height = window_size(height);
         window->create(spec);
@@ -161,20 +217,6 @@ void TavikDisplay::run_window_thread(ThreadRecord* record) {
     has_event = false;
     is_moved = false;
     is_resized = false;
-
-    if (events == 0) return;
-    // Every key press and release goes into the input queue, also those
-    // that the fields see as one.
-    window->observe_runs([this](const platform::Event& event) {
-        if (event.kind == platform::EventKind::key_down || event.kind == platform::EventKind::key_up) {
-            if (records(event.kind)) queue_input(event);
-        }
-    });
-    window->begin_event_loop();
-    created_event.set();
-
-    platform::Event event;
-    while (window->next_event(event)) handle_event(event);
 }
 
 TavikDisplay& TavikDisplay::reset() {
@@ -202,6 +244,7 @@ TavikDisplay& TavikDisplay::reset() {
     is_moved = false;
     is_resized = false;
     is_closed = true;
+    is_lost = false;
     wheel_notches = 0;
     mouse_x = 0;
     mouse_y = 0;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,7 +67,8 @@ public:
     uint32_t height = 0;         ///< Height of the buffer, in pixels.
     /// How image values become intensities: 0 as they are; 1 each image
     /// stretched from its own minimum and maximum to 0 to 255; 2 stretched by
-    /// the range of the first image shown (norm_min, norm_max), clamped.
+    /// the stored range norm_min to norm_max, which the constructor takes
+    /// from its image, values outside it clamped.
     uint32_t normalization = 0;
     uint32_t events = 0;         ///< What the window thread records, 0 to 3 (above).
     bool is_fullscreen = false;  ///< Whether the display covers the screen.
@@ -89,7 +91,9 @@ public:
     std::atomic<bool> is_resized{false};  ///< Whether the user resized the window since resize().
     std::atomic<bool> is_moved{false};    ///< Whether the window moved since move().
     std::atomic<bool> has_event{false};   ///< Set by every recorded event; cleared by wait().
-    double norm_min = 0.0;   ///< The low end of the stored range of normalization 2.
+    /// The low end of the stored range of normalization 2; a range whose
+    /// high end is below its low end is taken from the next image shown.
+    double norm_min = 0.0;
     double norm_max = 0.0;   ///< The high end of the stored range of normalization 2.
     uint32_t frame_timer = 0;  ///< A timer for tavik::wait() to pace this display's frames.
     platform::ClientCreate client_create;  ///< What the display hands to its windows.
@@ -104,6 +108,15 @@ public:
     SignalEvent created_event;   ///< Set by the window thread once the window exists.
     std::mutex mutex;            ///< Guards the buffer and the geometry.
     std::atomic<bool> cursor_visible{true};  ///< Whether the pointer shows over the window.
+
+    // --- How the window closed ------------------------------------------------
+
+    /// Set together with `is_closed` when the window was lost rather than
+    /// closed by the user: the window system went away (the X server ended,
+    /// the connection broke) or another program destroyed the window. A lost
+    /// display stays closed: its window thread has ended, move() does not
+    /// show it again and wait() returns at once. Cleared when a window opens.
+    std::atomic<bool> is_lost{false};
 
     /// A display with no window.
     TavikDisplay() = default;
@@ -139,9 +152,12 @@ public:
     // --- Geometry, title, full screen (display/geometry.cpp) ------------------
 
     /// Resizes the buffer and the window; negative sizes are percentages of
-    /// the buffer's size. Repaints when `redraw` is set.
+    /// the buffer's size. With `redraw` the picture is rescaled to the new
+    /// size and shown again; without, the new buffer is grey until the next
+    /// display().
     TavikDisplay& resize(int width, int height, bool redraw = true);
-    /// Places the client area's top-left corner; shows a closed display.
+    /// Places the client area's top-left corner; shows a display that was
+    /// closed, unless its window was lost (see is_lost).
     TavikDisplay& move(int x, int y);
     /// Reads the window's position into window_x and window_y (-1 when closed).
     TavikDisplay& update_window_position();
@@ -228,13 +244,18 @@ public:
                              uint32_t* target);
 
 private:
-    // A size in buffer pixels as window pixels, and back (at least 1).
-    uint32_t window_size(uint32_t buffer_pixels) const { return buffer_pixels * scale_; }
+    // A size in buffer pixels as window pixels (at most the largest
+    // uint32_t), and back (at least 1).
+    uint32_t window_size(uint32_t buffer_pixels) const {
+        const uint64_t pixels = uint64_t{buffer_pixels} * scale_;
+        return pixels > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pixels);
+    }
     uint32_t buffer_size(uint32_t window_pixels) const;
     // A client coordinate in window pixels as the buffer pixel it shows.
     uint32_t buffer_coordinate(uint32_t window_pixel) const { return window_pixel / scale_; }
-    // A buffer pixel as the window pixel at the centre of its block.
-    int32_t window_coordinate(int32_t buffer_pixel) const;
+    // A buffer pixel as the window pixel at the centre of its block, in 64
+    // bits so that no coordinate overflows.
+    int64_t window_coordinate(int32_t buffer_pixel) const;
     // Room for a buffer of this size at `scale`: empty at scale 1.
     static std::vector<uint32_t> scaled_pixels_for(uint32_t buffer_width, uint32_t buffer_height, uint32_t scale);
     // paint()'s copy under the mutex: the buffer itself at scale 1, else
@@ -245,11 +266,17 @@ private:
     // The buffer at the window's size, sized with it; guarded by `mutex`.
     std::vector<uint32_t> scaled_pixels_;
 
-    struct ThreadRecord;
     // assign(), with the operation named in its messages.
     void open(uint32_t width, uint32_t height, const char* title, uint32_t normalization, uint32_t events,
               bool is_fullscreen, bool is_closed, const char* caller);
-    void run_window_thread(ThreadRecord* record);
+    // The part of open() after everything has been allocated: the fields,
+    // full screen, the window and its thread.
+    void start(uint32_t width, uint32_t height, bool is_fullscreen, uint32_t normalization, uint32_t events,
+               bool is_closed, std::unique_ptr<uint32_t[]> buffer, std::unique_ptr<platform::Window> window);
+    void run_window_thread(const char* caption);
+    // Makes the window real and sets the fields it determines; on the
+    // window thread, or on the caller's when the display records no events.
+    void create_window(const char* caption);
     void handle_event(const platform::Event& event);
     // Whether the `events` level records events of this kind.
     bool records(platform::EventKind kind) const;
@@ -264,6 +291,9 @@ private:
 
     TavikInputQueue input_queue;
     uint32_t input_modifiers = 0;  // window thread only
+
+    // What made the window thread fail to create its window, for the creator.
+    std::exception_ptr window_thread_failure;
 };
 
 }  // namespace tavik_library

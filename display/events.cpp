@@ -153,8 +153,8 @@ bool TavikDisplay::records(platform::EventKind kind) const {
 
 void TavikDisplay::handle_event(const platform::Event& received) {
     if (!records(received.kind)) return;
-    // Sizes, keys and motions are coalesced: drop_pending() leaves the values
-    // of the newest event of the burst here, so the state ends as the user left it.
+    // Sizes, keys and motions come coalesced: the values of the newest event
+    // of a burst, so the state ends as the user left it.
     platform::Event event = received;
 
     switch (event.kind) {
@@ -173,7 +173,6 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         break;
     }
     case EventKind::size: {
-        window->drop_pending(event);
         const uint32_t w = static_cast<uint16_t>(event.width);
         const uint32_t h = static_cast<uint16_t>(event.height);
         std::lock_guard<std::mutex> lock(mutex);
@@ -194,6 +193,8 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         paint();
         break;
     case EventKind::close:
+        // Lost before closed: whoever sees the close sees why it came.
+        if (event.code == platform::close_lost) is_lost = true;
         mouse_x = -1;
         mouse_y = -1;
         window_x = 0;
@@ -203,21 +204,20 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         button = 0;
         key = 0;
         is_closed = true;
-        // Hidden, not destroyed: move() shows it again.
-        window->show(false);
+        // Hidden, not destroyed: move() shows it again. A lost window is
+        // gone, and its loop ends after this event.
+        if (!is_lost) window->show(false);
         queue_input(event);
         signal();
         break;
     case EventKind::key_down:
         // The fields record a burst of presses once; the input queue has
         // each from the window's run observer.
-        window->drop_pending(event);
         shift_history(key_history);
         key = event.code;
         signal();
         break;
     case EventKind::key_up:
-        window->drop_pending(event);
         shift_history(key_history);
         key = 0;
         signal();
@@ -227,7 +227,6 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         signal();
         break;
     case EventKind::mouse_move: {
-        window->drop_pending(event);
         const uint32_t x = buffer_coordinate(static_cast<uint16_t>(event.x));
         const uint32_t y = buffer_coordinate(static_cast<uint16_t>(event.y));
         uint32_t buffer_width, buffer_height;

@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "display/frame_offsets_p.h"
+#include "display/platform/clamp_p.h"
 #include "image/pixel_math_p.h"
 #include "report/exception.h"
 
@@ -13,11 +14,17 @@ namespace tavik_library {
 
 namespace {
 
-// A size argument: positive as given, negative a percentage of `current`.
+using platform::clamp_to;
+
+// A size argument: positive as given, negative a percentage of `current`
+// (at most 2^31 x (2^32 - 1) / 100 before the clamp: no overflow in 64 bits).
 uint32_t requested_size(int size, uint32_t current) {
-    const uint32_t result = size > 0 ? static_cast<uint32_t>(size) : (0u - static_cast<uint32_t>(size)) * current / 100;
-    return result == 0 ? 1 : result;
+    const int64_t result = size > 0 ? int64_t{size} : -int64_t{size} * current / 100;
+    return platform::clamp_size_to<uint32_t>(result);
 }
+
+// The top-left corner that centres `size` pixels on `screen` pixels.
+int centred(uint32_t screen, uint32_t size) { return clamp_to<int>((int64_t{screen} - int64_t{size}) / 2); }
 
 }  // namespace
 
@@ -53,8 +60,8 @@ TavikDisplay& TavikDisplay::resize(int w, int h, bool redraw) {
     // handler takes the mutex: it must not be held here.
     if (window) {
         const platform::FrameExtents e = platform::frame_extents();
-        window->set_outer_size(window_size(new_width) + static_cast<uint32_t>(e.left + e.right),
-                               window_size(new_height) + static_cast<uint32_t>(e.top + e.bottom));
+        window->set_outer_size(clamp_to<uint32_t>(int64_t{window_size(new_width)} + e.left + e.right),
+                               clamp_to<uint32_t>(int64_t{window_size(new_height)} + e.top + e.bottom));
     }
     window_width = new_width;
     window_height = new_height;
@@ -73,26 +80,32 @@ TavikDisplay& TavikDisplay::resize(int w, int h, bool redraw) {
     if (is_fullscreen) {
         // Centred as the window thread places it: on a screen smaller than
         // the buffer the window overhangs evenly instead of leaving it.
-        move((static_cast<int>(screen_width()) - static_cast<int>(window_size(width))) / 2,
-             (static_cast<int>(screen_height()) - static_cast<int>(window_size(height))) / 2);
+        move(centred(screen_width(), window_size(width)), centred(screen_height(), window_size(height)));
     }
     if (redraw) paint();
     return *this;
 }
 
 TavikDisplay& TavikDisplay::move(int x, int y) {
+    // A lost window has no thread left to run it: the display stays closed
+    // rather than be marked open with nothing behind it.
+    if (is_lost) return *this;
+    // Only a display closed before the call is shown: a close the user makes
+    // while the window is being moved stays a close.
+    const bool was_closed = is_closed;
     if (window) {
         const detail::FrameOffsets offsets = detail::frame_offsets();
         if (is_fullscreen) {
             window->set_outer_position(x, y);
         } else {
-            window->set_outer_position(x - offsets.left, y - offsets.top);
+            window->set_outer_position(clamp_to<int32_t>(int64_t{x} - offsets.left),
+                                       clamp_to<int32_t>(int64_t{y} - offsets.top));
         }
     }
     window_x = x;
     window_y = y;
     is_moved = false;
-    if (is_closed && window) {
+    if (was_closed && window) {
         is_closed = false;
         if (is_fullscreen) enter_fullscreen();
         window->show(true);
@@ -110,8 +123,8 @@ TavikDisplay& TavikDisplay::update_window_position() {
     // A full-screen window has no frame: its outer corner is the client's.
     const detail::FrameOffsets offsets = is_fullscreen ? detail::FrameOffsets{} : detail::frame_offsets();
     const platform::Rect rect = window->outer_rect();
-    window_x = rect.left + offsets.left;
-    window_y = rect.top + offsets.top;
+    window_x = clamp_to<int32_t>(int64_t{rect.left} + offsets.left);
+    window_y = clamp_to<int32_t>(int64_t{rect.top} + offsets.top);
     return *this;
 }
 

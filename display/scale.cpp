@@ -13,6 +13,7 @@
 #endif
 
 #include "display/display.h"
+#include "display/platform/clamp_p.h"
 #include "display/platform/platform.h"
 #include "report/exception.h"
 
@@ -85,8 +86,8 @@ uint32_t TavikDisplay::buffer_size(uint32_t window_pixels) const {
     return std::max<uint32_t>(1, window_pixels / scale_);
 }
 
-int32_t TavikDisplay::window_coordinate(int32_t buffer_pixel) const {
-    const int32_t s = static_cast<int32_t>(scale_.load());
+int64_t TavikDisplay::window_coordinate(int32_t buffer_pixel) const {
+    const int64_t s = scale_.load();
     return buffer_pixel * s + s / 2;
 }
 
@@ -130,8 +131,8 @@ TavikDisplay& TavikDisplay::set_scale(uint32_t new_scale) {
     // As in resize(): the window thread handles the Size event before this
     // returns, and its handler takes the mutex.
     const platform::FrameExtents e = platform::frame_extents();
-    window->set_outer_size(window_size(width) + static_cast<uint32_t>(e.left + e.right),
-                           window_size(height) + static_cast<uint32_t>(e.top + e.bottom));
+    window->set_outer_size(platform::clamp_to<uint32_t>(int64_t{window_size(width)} + e.left + e.right),
+                           platform::clamp_to<uint32_t>(int64_t{window_size(height)} + e.top + e.bottom));
     window_width = width;
     window_height = height;
     is_resized = false;
@@ -139,8 +140,8 @@ TavikDisplay& TavikDisplay::set_scale(uint32_t new_scale) {
     mouse_x = -1;
     mouse_y = -1;
     if (is_fullscreen) {
-        move((static_cast<int>(screen_width()) - static_cast<int>(window_size(width))) / 2,
-             (static_cast<int>(screen_height()) - static_cast<int>(window_size(height))) / 2);
+        move(platform::clamp_to<int>((int64_t{screen_width()} - window_size(width)) / 2),
+             platform::clamp_to<int>((int64_t{screen_height()} - window_size(height)) / 2));
     }
     return paint();
 }

@@ -90,7 +90,7 @@ std::vector<uint8_t> read_rest(ByteSource& source) {
     size_t used = 0;
     // One byte more than expected, so that a file of the size it announced
     // is read whole by the first read, which then also sees its end.
-    size_t block = std::max<size_t>(64 * 1024, source.expected_size() + 1);
+    size_t block = source.expected_size() != 0 ? source.expected_size() + 1 : 64 * 1024;
     for (;; block = bytes.size() * 2) {
         bytes.resize(block);
         const size_t got = source.read(bytes.data() + used, bytes.size() - used);

@@ -1,5 +1,7 @@
 #include "game/frame_loop.h"
 
+#include <cstdio>
+
 #include "display/timing.h"
 #include "game/window_scale.h"
 
@@ -30,8 +32,44 @@ bool button_pressed(const TavikDisplay& display) {
     return display.button != 0 || display.button_history[1] != 0;
 }
 
+bool is_quit_key(uint32_t code) { return code == escape_key || code == q_key; }
+
+// Escape or Q held now, or pressed since the last look. A tap shorter than a
+// frame has come and gone between two looks: its press stays in the key
+// history only, one entry below its release. The entries looked at are
+// cleared, so every look sees only the presses that came after the one
+// before, and the pause screen sees only those since the frame began.
+bool quit_requested(TavikDisplay& display) {
+    bool quit = is_quit_key(display.key);
+    for (uint32_t i = 1; i < 256; ++i) {
+        quit = is_quit_key(display.key_history[i].exchange(0)) || quit;
+    }
+    return quit;
+}
+
+// A key held, or one pressed since the last look for Escape and Q and
+// already released.
+bool key_pressed(const TavikDisplay& display) {
+    for (const auto& entry : display.key_history) {
+        if (entry != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool pause_ends(const TavikDisplay& display) {
-    return display.is_closed || button_pressed(display) || display.key != 0;
+    return display.is_closed || button_pressed(display) || key_pressed(display);
+}
+
+// The status the program ends with: 0 when the user ended it, 1 with a line
+// on the standard error stream when the window was taken away.
+int exit_status(const TavikDisplay& display) {
+    if (!display.is_lost) {
+        return 0;
+    }
+    std::fprintf(stderr, "%s\n", lost_display_message);
+    return 1;
 }
 
 }  // namespace
@@ -64,20 +102,19 @@ void draw_pause_frame(const GameState& state, Tavik<unsigned char>& frame) {
 void run_pause_screen(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame) {
     display.show_mouse();
     display.button_history[1] = 0;
-    if (display.key == 0) {
-        while (!display.is_closed && !button_pressed(display)) {
-            draw_pause_frame(state, frame);
-            display.display(frame);
-            // Input that arrived while the frame was drawn must not be
-            // swallowed by the wait, which forgets everything recorded
-            // before it starts: a click or a close would be lost.
-            if (!pause_ends(display)) {
-                display.wait();
-            }
+    if (!pause_ends(display)) {
+        // Nothing the pause shows changes while it lasts: it is drawn once.
+        // Pointer motion over it wakes the wait below and costs a look at
+        // the flags, no frame; exposures are repainted from the display's
+        // buffer by its window thread.
+        draw_pause_frame(state, frame);
+        display.display(frame);
+        // Input that arrived while the frame was drawn must not be swallowed
+        // by the wait, which forgets everything recorded before it starts:
+        // a click, a tap or a close would be lost.
+        while (!pause_ends(display)) {
+            display.wait();
             restore_window_size(display);
-            if (display.key != 0) {
-                break;
-            }
         }
     }
     state.new_game();
@@ -87,11 +124,14 @@ void run_pause_screen(TavikDisplay& display, GameState& state, Tavik<unsigned ch
 int run_frame_loop(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame,
                    const FramePacer& pace) {
     if (display.is_closed) {
-        return 0;
+        return exit_status(display);
     }
     for (;;) {
-        const uint32_t key = display.key;
-        if (key == escape_key || key == q_key) {
+        // The input is sampled here, right after the pacing wait and just
+        // before the frame is composed from it, so what the player did shows
+        // in the frame sent next. A tap of Escape or Q ended since the last
+        // frame counts as much as a held key, also when it ended the pause.
+        if (quit_requested(display)) {
             break;
         }
         if (state.brick_count != 0) {
@@ -109,7 +149,7 @@ int run_frame_loop(TavikDisplay& display, GameState& state, Tavik<unsigned char>
             break;
         }
     }
-    return 0;
+    return exit_status(display);
 }
 
 std::unique_ptr<TavikDisplay> open_game_window(const Tavik<unsigned char>& frame, uint32_t scale) {

@@ -24,6 +24,9 @@ constexpr uint32_t q_key = 81;
 // The title of the window before the first game.
 inline constexpr const char* window_title = "Tavik Kolvex";
 
+// The line on the standard error stream when the window was taken away.
+inline constexpr const char* lost_display_message = "Tavik Kolvex: the display connection was lost";
+
 // Called once per pass of the loop, after the frame is shown.
 using FramePacer = std::function<void()>;
 
@@ -37,12 +40,15 @@ void draw_playing_frame(const GameState& state, Tavik<unsigned char>& frame);
 // before any game, "Game Over !" after one.
 void draw_pause_frame(const GameState& state, Tavik<unsigned char>& frame);
 
-// Shows the pause screen until a button or key is held or the window closes,
-// then lays a new game and hides the cursor.
+// Shows the pause screen until a button or key is pressed (held, or tapped
+// and released already) or the window closes, then lays a new game and
+// hides the cursor.
 void run_pause_screen(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame);
 
 // Runs the game on an open display until Escape, Q or a closed window.
-// Returns the program's exit status, 0.
+// Returns the program's exit status: 0, or 1 when the window was lost (the
+// X server went away, another program destroyed the window), which it
+// reports on the standard error stream.
 int run_frame_loop(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame,
                    const FramePacer& pace);
 

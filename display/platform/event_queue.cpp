@@ -22,8 +22,8 @@ void EventQueue::begin() {
 }
 
 void EventQueue::finish_in_hand() {
-    if (!in_hand_) return;
-    in_hand_ = false;
+    if (in_hand_ == 0) return;
+    in_hand_ = 0;
     changed_.notify_all();
 }
 
@@ -31,7 +31,9 @@ bool EventQueue::take(Event& event, const Fill& fill) {
     std::unique_lock<std::mutex> lock(mutex_);
     finish_in_hand();
     if (closed_ || holds_ > 0 || events_.empty()) return false;
-    take_front(lock, event, fill);
+    take_run(lock, fill);
+    lock.unlock();
+    hand_out(event);
     return true;
 }
 
@@ -40,46 +42,52 @@ bool EventQueue::wait_take(Event& event) {
     finish_in_hand();
     changed_.wait(lock, [this] { return closed_ || (holds_ == 0 && !events_.empty()); });
     if (closed_) return false;
-    take_front(lock, event, {});
+    take_run(lock, {});
+    lock.unlock();
+    hand_out(event);
     return true;
 }
 
-void EventQueue::take_front(std::unique_lock<std::mutex>& lock, Event& event, const Fill& fill) {
-    event = events_.front();
+void EventQueue::take_run(std::unique_lock<std::mutex>& lock, const Fill& fill) {
+    run_.clear();
+    run_.push_back(events_.front());
     events_.pop_front();
     ++removed_;
-    in_hand_ = true;
-    if (!coalesces(event.kind)) return;
-    if (observer_) observer_(event);
-    uint64_t dropped = drop_run(event);
+    ++in_hand_;
+    if (!coalesces(run_.front().kind)) return;
+    continue_run();
     // Once the run is all the queue holds, what has arrived since may
     // continue it; the fill pushes, so the lock is let go meanwhile.
     while (fill && events_.empty() && !closed_) {
         lock.unlock();
-        const bool filled = fill(event.kind);
+        const bool filled = fill(run_.front().kind);
         lock.lock();
-        if (!filled) break;
-        const uint64_t more = drop_run(event);
-        if (more == 0) break;
-        dropped += more;
+        if (!filled || continue_run() == 0) break;
     }
-    if (dropped != 0) changed_.notify_all();
 }
 
-uint64_t EventQueue::drop_run(Event& event) {
-    uint64_t run = 0;
-    while (run < events_.size() && events_[run].kind == event.kind) {
-        if (observer_) observer_(events_[run]);
-        ++run;
+uint64_t EventQueue::continue_run() {
+    const EventKind kind = run_.front().kind;
+    uint64_t count = 0;
+    while (!events_.empty() && events_.front().kind == kind) {
+        run_.push_back(events_.front());
+        events_.pop_front();
+        ++count;
     }
-    if (run == 0) return 0;
-    event = events_[run - 1];
-    events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(run));
-    removed_ += run;
-    return run;
+    removed_ += count;
+    in_hand_ += count;
+    return count;
+}
+
+void EventQueue::hand_out(Event& event) {
+    if (observer_ && coalesces(run_.front().kind)) {
+        for (const Event& e : run_) observer_(e);
+    }
+    event = run_.back();
 }
 
 void EventQueue::observe_runs(RunObserver observer) {
+    // Locked, so that the window thread's begin() sees it.
     std::lock_guard<std::mutex> lock(mutex_);
     observer_ = std::move(observer);
 }
@@ -87,7 +95,7 @@ void EventQueue::observe_runs(RunObserver observer) {
 void EventQueue::end() {
     std::lock_guard<std::mutex> lock(mutex_);
     looping_ = false;
-    in_hand_ = false;
+    in_hand_ = 0;
     removed_ += events_.size();
     events_.clear();
     changed_.notify_all();
@@ -106,7 +114,7 @@ uint64_t EventQueue::mark() {
 }
 
 bool EventQueue::waiting_over(uint64_t mark) const {
-    const uint64_t handled = removed_ - (in_hand_ ? 1 : 0);
+    const uint64_t handled = removed_ - in_hand_;
     return !looping_ || holds_ > 0 || handled >= mark;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "display/platform/platform.h"
 
@@ -18,10 +19,12 @@ namespace tavik_library::platform {
 /// most in the platform layer live in one place:
 /// - Coalescing: take() hands out a run of sizes, key presses, key releases
 ///   or pointer motions at the front of the queue as one event with the
-///   values of the newest; the others count as handled, unseen. Runs end at
-///   any event of another kind, so a press, release, press keeps its order.
+///   values of the newest; the others are seen only by the run observer,
+///   when there is one. Runs end at any event of another kind, so a press,
+///   release, press keeps its order.
 /// - Handled-waits: an event counts as handled once the window thread comes
-///   back for the next one (or the loop ends). A call from the program's
+///   back for the next one (or the loop ends); the events of a run count as
+///   handled together. A call from the program's
 ///   thread that made the window system send the window events returns only
 ///   after wait_handled(), the way a message sent to a window is handled
 ///   before the send returns.
@@ -60,18 +63,18 @@ public:
     /// The calling thread is the window thread from now on; its handled-waits
     /// are kept until end() or close().
     void begin();
-    /// Marks the event handed out last as handled and hands out the next,
-    /// coalesced; false when the queue is empty, held or closed. Before a
-    /// run is dropped, `fill` (when given) brings in what has arrived, and
-    /// while the queue holds nothing but the run it is asked again.
+    /// Marks the events handed out last as handled and hands out the next,
+    /// coalesced; false when the queue is empty, held or closed. While the
+    /// queue holds nothing but the run, `fill` (when given) is asked to
+    /// bring in what has arrived since, which may continue it.
     bool take(Event& event, const Fill& fill = {});
     /// take(), blocking until there is an event; false once closed.
     bool wait_take(Event& event);
     /// The loop is over: queued events are dropped and every waiter returns.
     void end();
     /// Before begin(): `observer` sees each event of every coalesced run,
-    /// oldest first, the one handed out included. It is called with the
-    /// queue's lock held, so it must not call the queue.
+    /// oldest first, the one handed out included, before take() returns.
+    /// It is called on the window thread without the queue's lock held.
     void observe_runs(RunObserver observer);
 
     // --- Any thread -----------------------------------------------------------
@@ -100,23 +103,26 @@ public:
 private:
     bool waiting_over(uint64_t mark) const;
     void finish_in_hand();
-    // Hands out the front event; the queue must hold one.
-    void take_front(std::unique_lock<std::mutex>& lock, Event& event, const Fill& fill);
-    // Drops the run of the kind of `event` at the front, `event` taking the
-    // newest values; how many were dropped.
-    uint64_t drop_run(Event& event);
+    // Moves the front event and the run it starts into run_; the queue
+    // must hold one. The lock is let go while `fill` runs.
+    void take_run(std::unique_lock<std::mutex>& lock, const Fill& fill);
+    // Moves the events at the front of the kind of run_'s into it; how many.
+    uint64_t continue_run();
+    // Without the lock: shows run_ to the observer and hands out its newest.
+    void hand_out(Event& event);
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Event> events_;
     uint64_t pushed_ = 0;
-    uint64_t removed_ = 0;   // taken or dropped
-    bool in_hand_ = false;   // the last one taken is being handled
+    uint64_t removed_ = 0;   // taken, coalesced or dropped
+    uint64_t in_hand_ = 0;   // those of them still being handled
     bool looping_ = false;
     bool closed_ = false;
     uint32_t holds_ = 0;
     std::thread::id owner_;  // the window thread
-    RunObserver observer_;
+    RunObserver observer_;    // set before begin(), then read on the window thread only
+    std::vector<Event> run_;  // the run being handed out
 };
 
 }  // namespace tavik_library::platform

@@ -1,9 +1,10 @@
 // Chooses the backend behind the platform layer's free functions.
 //
-// A program may choose with select_backend() before its first display; else
-// TAVIK_PLATFORM (wayland, x11 or headless) chooses; else Wayland when
-// WAYLAND_DISPLAY names a compositor that accepts a connection, X11
-// otherwise. The automatic choice is made once, when first needed.
+// A program may choose with select_backend() before its first display. On
+// Linux, TAVIK_PLATFORM (wayland, x11 or headless) chooses otherwise; else
+// Wayland when WAYLAND_DISPLAY names a compositor that accepts a connection,
+// X11 otherwise. The automatic choice is made once, when first needed. On
+// Windows the backend is win32 unless the program chose the headless one.
 #include "display/platform/platform.h"
 
 #include <algorithm>
@@ -14,19 +15,45 @@
 
 #include "display/platform/headless/headless.h"
 #include "display/platform/headless/headless_screen_p.h"
+
+#ifdef _WIN32
+#include "display/platform/win32/win32_p.h"
+#else
 #include "display/platform/wayland/connection_p.h"
 #include "display/platform/wayland/wayland_p.h"
 #include "display/platform/x11/x11_p.h"
+#endif
 
 namespace tavik_library::platform {
 
 namespace {
 
 std::mutex choice_mutex;
-bool chosen = false;           // by the program or, once made, automatically
+bool chosen = false;                // by the program or, once made, automatically
 bool chosen_automatically = false;  // neither the program nor TAVIK_PLATFORM chose
-bool bad_override = false;     // TAVIK_PLATFORM names no backend
+bool bad_override = false;          // TAVIK_PLATFORM names no backend
 std::atomic<Backend> backend{Backend::x11};
+
+#ifdef _WIN32
+
+// Any backend but the headless one means the desktop's own: here, Windows.
+Backend resolve() {
+    std::lock_guard<std::mutex> lock(choice_mutex);
+    if (!chosen) {
+        backend = Backend::win32;
+        chosen = true;
+    }
+    return backend;
+}
+
+std::unique_ptr<Window> open_native_window(Backend, std::string& error) { return win32::open_window(error); }
+FrameExtents native_frame_extents(Backend) { return win32::frame_extents(); }
+bool native_current_mode(Backend, DisplayMode& mode) { return win32::current_mode(mode); }
+bool native_enumerate_mode(Backend, uint32_t index, DisplayMode& mode) { return win32::enumerate_mode(index, mode); }
+uint32_t native_suggested_scale(Backend) { return win32::suggested_scale(); }
+void native_change_mode(Backend, const DisplayMode& mode) { win32::change_mode(mode); }
+
+#else
 
 Backend resolve() {
     std::lock_guard<std::mutex> lock(choice_mutex);
@@ -55,32 +82,8 @@ Backend resolve() {
     return backend;
 }
 
-}  // namespace
-
-void select_backend(Backend b) {
-    std::lock_guard<std::mutex> lock(choice_mutex);
-    backend = b;
-    chosen = true;
-    chosen_automatically = false;
-    bad_override = false;
-}
-
-Backend selected_backend() { return resolve(); }
-
-void forget_backend_choice() {
-    std::lock_guard<std::mutex> lock(choice_mutex);
-    chosen = chosen_automatically = bad_override = false;
-}
-
-std::unique_ptr<Window> open_window(std::string& error) {
-    switch (resolve()) {
-    case Backend::headless:
-        return std::make_unique<headless::HeadlessWindow>();
-    case Backend::wayland:
-        return wayland::open_window(error);
-    default:
-        break;
-    }
+std::unique_ptr<Window> open_native_window(Backend b, std::string& error) {
+    if (b == Backend::wayland) return wayland::open_window(error);
     bool automatic, bad;
     {
         std::lock_guard<std::mutex> lock(choice_mutex);
@@ -101,44 +104,81 @@ std::unique_ptr<Window> open_window(std::string& error) {
     return window;
 }
 
+FrameExtents native_frame_extents(Backend b) {
+    return b == Backend::wayland ? wayland::frame_extents() : x11::frame_extents();
+}
+
+bool native_current_mode(Backend b, DisplayMode& mode) {
+    return b == Backend::wayland ? wayland::current_mode(mode) : x11::current_mode(mode);
+}
+
+bool native_enumerate_mode(Backend b, uint32_t index, DisplayMode& mode) {
+    return b == Backend::wayland ? wayland::enumerate_mode(index, mode) : x11::enumerate_mode(index, mode);
+}
+
+uint32_t native_suggested_scale(Backend b) {
+    // The outputs' own scale: the compositor draws a window's buffer one
+    // pixel per screen pixel there, so the display's scale makes up the size.
+    if (b == Backend::wayland) return static_cast<uint32_t>(std::max(1, wayland::output_scale()));
+    return x11::suggested_scale();
+}
+
+// X11 and Wayland offer only their current mode, and switching to it
+// changes nothing.
+void native_change_mode(Backend, const DisplayMode&) {}
+
+#endif
+
+}  // namespace
+
+void select_backend(Backend b) {
+    std::lock_guard<std::mutex> lock(choice_mutex);
+    backend = b;
+    chosen = true;
+    chosen_automatically = false;
+    bad_override = false;
+}
+
+Backend selected_backend() { return resolve(); }
+
+void forget_backend_choice() {
+    std::lock_guard<std::mutex> lock(choice_mutex);
+    chosen = chosen_automatically = bad_override = false;
+}
+
+std::unique_ptr<Window> open_window(std::string& error) {
+    const Backend b = resolve();
+    if (b == Backend::headless) return std::make_unique<headless::HeadlessWindow>();
+    return open_native_window(b, error);
+}
+
 FrameExtents frame_extents() {
-    switch (resolve()) {
-    case Backend::headless: return headless::headless_frame_extents();
-    case Backend::wayland: return wayland::frame_extents();
-    default: return x11::frame_extents();
-    }
+    const Backend b = resolve();
+    return b == Backend::headless ? headless::headless_frame_extents() : native_frame_extents(b);
 }
 
 bool current_mode(DisplayMode& mode) {
-    switch (resolve()) {
-    case Backend::headless: return headless::headless_current_mode(mode);
-    case Backend::wayland: return wayland::current_mode(mode);
-    default: return x11::current_mode(mode);
-    }
+    const Backend b = resolve();
+    return b == Backend::headless ? headless::headless_current_mode(mode) : native_current_mode(b, mode);
 }
 
 bool enumerate_mode(uint32_t index, DisplayMode& mode) {
-    switch (resolve()) {
-    case Backend::headless: return headless::headless_enumerate_mode(index, mode);
-    case Backend::wayland: return wayland::enumerate_mode(index, mode);
-    default: return x11::enumerate_mode(index, mode);
-    }
+    const Backend b = resolve();
+    return b == Backend::headless ? headless::headless_enumerate_mode(index, mode)
+                                  : native_enumerate_mode(b, index, mode);
 }
 
 uint32_t suggested_scale() {
-    switch (resolve()) {
-    case Backend::headless: return headless::headless_suggested_scale();
-    // The outputs' own scale: the compositor draws a window's buffer one
-    // pixel per screen pixel there, so the display's scale makes up the size.
-    case Backend::wayland: return static_cast<uint32_t>(std::max(1, wayland::output_scale()));
-    default: return x11::suggested_scale();
-    }
+    const Backend b = resolve();
+    return b == Backend::headless ? headless::headless_suggested_scale() : native_suggested_scale(b);
 }
 
 void change_mode(const DisplayMode& mode) {
-    if (resolve() == Backend::headless) headless::headless_change_mode(mode);
-    // X11 and Wayland offer only their current mode, and switching to it
-    // changes nothing.
+    const Backend b = resolve();
+    if (b == Backend::headless)
+        headless::headless_change_mode(mode);
+    else
+        native_change_mode(b, mode);
 }
 
 }  // namespace tavik_library::platform

@@ -16,7 +16,7 @@ enum class EventKind : uint32_t {
     move,         ///< x, y: the client area's top-left corner on the screen.
     size,         ///< width, height: the client size.
     paint,        ///< The client area must be drawn again.
-    close,        ///< The user asks to close the window (or the server is gone).
+    close,        ///< code close_by_user: the user asks to close the window; close_lost: it is gone.
     key_down,     ///< code: a Windows virtual-key code.
     key_up,       ///< code: a Windows virtual-key code.
     mouse_move,   ///< x, y: the pointer in client coordinates.
@@ -48,8 +48,14 @@ struct Event {
     uint32_t modifiers = 0;
 };
 
+/// Why a close came, in a close event's `code`: a user's request.
+inline constexpr uint32_t close_by_user = 0;
+/// The window lost (the window system went away, or another client
+/// destroyed the window); the backend's event loop ends after it.
+inline constexpr uint32_t close_lost = 1;
+
 /// Sees, on the window thread, each event of a run that is handed out as its
-/// newest one (see Window::drop_pending), oldest first, the one handed out included.
+/// newest one (see Window::next_event), oldest first, the one handed out included.
 using RunObserver = std::function<void(const Event&)>;
 
 /// A display mode; `size` 0 marks a record that holds no mode.
@@ -138,14 +144,11 @@ public:
     /// Window thread: events reach the display's handler from now on.
     virtual void begin_event_loop() = 0;
     /// Window thread: waits for the next event; false when the loop must end
-    /// (quit() was called or the window system is gone).
+    /// (quit() was called or the window system is gone). A run of sizes, key
+    /// presses, key releases or motions comes as one event with the values
+    /// of the newest, the others seen only by the run observer. Events past
+    /// another kind stay, so a press, release, press keeps its order.
     virtual bool next_event(Event& event) = 0;
-    /// Window thread: drops the pending events of the kind of `event` that
-    /// follow it with no other event between, unseen; `event` then holds the
-    /// values of the newest one dropped (unchanged if none was). Events past
-    /// another kind stay, so a press, release, press keeps its order. A
-    /// backend on an EventQueue has done this in next_event() already.
-    virtual void drop_pending(Event&) {}
     /// Before begin_event_loop(): `observer` sees every event of the runs
     /// coalesced from now on, in order, before the run's newest is handed out.
     virtual void observe_runs(RunObserver observer) = 0;

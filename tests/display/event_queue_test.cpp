@@ -30,7 +30,9 @@ Event event(EventKind kind, int value = 0) {
 // Kind letter and value, e.g. "m3": easy to read in a failure.
 std::string text(const Event& e) {
     static const char letters[] = "vspcDUmBbwC";
-    return letters[static_cast<int>(e.kind)] + std::to_string(e.x);
+    std::string out(1, letters[static_cast<int>(e.kind)]);
+    out += std::to_string(e.x);
+    return out;
 }
 
 std::vector<std::string> drain(EventQueue& queue) {
@@ -66,6 +68,23 @@ TEST(EventQueue, BurstsComeOutCoalescedInOrder) {
         std::vector<std::string> want = row.out;
         EXPECT_EQ(drain(queue), want);
     }
+}
+
+// The observer sees every event of the coalescing kinds, those handed out
+// too, in order; it runs without the queue's lock, so it may ask the queue.
+TEST(EventQueue, TheRunObserverSeesEveryEventOfACoalescedRun) {
+    const EventKind m = EventKind::mouse_move, D = EventKind::key_down, B = EventKind::button_down;
+    EventQueue queue;
+    std::vector<std::string> observed;
+    queue.observe_runs([&](const Event& e) {
+        observed.push_back(text(e));
+        queue.mark();
+    });
+    queue.begin();
+    for (const Event& e : {event(m, 1), event(m, 2), event(B, 1), event(D, 65), event(D, 66), event(m, 3)})
+        queue.push(e);
+    EXPECT_EQ(drain(queue), (std::vector<std::string>{"m2", "B1", "D66", "m3"}));
+    EXPECT_EQ(observed, (std::vector<std::string>{"m1", "m2", "D65", "D66", "m3"}));
 }
 
 TEST(EventQueue, FillContinuesARunOnlyWhileItIsAllThereIs) {
@@ -104,18 +123,22 @@ TEST(EventQueue, FillContinuesARunOnlyWhileItIsAllThereIs) {
 TEST(EventQueue, AWaiterReturnsOnceItsEventsAreHandled) {
     struct Case {
         const char* name;
-        std::vector<Event> pushed;  // the waiter waits for all of them
+        std::vector<Event> pushed;
+        size_t waited;  // the waiter waits for the events up to this one
     };
-    for (const Case& c : {Case{"one event", {event(EventKind::paint)}},
-                          Case{"a run, dropped unseen", {event(EventKind::mouse_move, 1),
-                                                         event(EventKind::mouse_move, 2),
-                                                         event(EventKind::mouse_move, 3)}}}) {
+    const std::vector<Event> run = {event(EventKind::mouse_move, 1), event(EventKind::mouse_move, 2),
+                                    event(EventKind::mouse_move, 3)};
+    for (const Case& c : {Case{"one event", {event(EventKind::paint)}, 0}, Case{"a whole run", run, 2},
+                          // Its newest values are what the window thread handles.
+                          Case{"the oldest of a run", run, 0}}) {
         SCOPED_TRACE(c.name);
         EventQueue queue;
-        std::atomic<bool> begun{false}, handled{false}, returned{false};
+        std::atomic<bool> begun{false}, pushed{false}, handled{false}, returned{false};
         auto window = std::async(std::launch::async, [&] {
             queue.begin();
             begun = true;
+            // The whole burst is there before the first take.
+            EXPECT_TRUE(eventually([&] { return pushed.load(); }));
             Event e;
             if (!queue.wait_take(e)) return;
             // Handling: the waiter is still waiting throughout.
@@ -125,7 +148,11 @@ TEST(EventQueue, AWaiterReturnsOnceItsEventsAreHandled) {
         });
         ASSERT_TRUE(eventually([&] { return begun.load(); }));
         uint64_t mark = 0;
-        for (const Event& e : c.pushed) mark = queue.push(e);
+        for (size_t i = 0; i < c.pushed.size(); ++i) {
+            const uint64_t covered = queue.push(c.pushed[i]);
+            if (i == c.waited) mark = covered;
+        }
+        pushed = true;
         auto waiter = std::async(std::launch::async, [&] {
             queue.wait_handled(mark);
             returned = true;

@@ -1,6 +1,8 @@
 // Window size, position, title and full screen on the headless screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "headless_fixture.h"
@@ -141,6 +143,55 @@ TEST_F(Geometry, UpdateWindowPositionReadsTheWindowBack) {
     display.update_window_position();
     EXPECT_EQ(display.window_x, -1);
     EXPECT_EQ(display.window_y, -1);
+}
+
+// The ends of int and their neighbours, where a sum with a window position
+// or a frame offset leaves the range.
+constexpr int extremes[] = {INT_MIN, INT_MIN + 1, INT_MIN + 8, -1, 0, 1, INT_MAX - 8, INT_MAX - 1, INT_MAX};
+
+TEST_F(Geometry, ExtremeCoordinatesAreClampedWithoutOverflow) {
+    TavikDisplay display(picture(), "t");
+    headless::HeadlessWindow& w = window(display);
+    // The frame's left and top offsets: the outer corner lies 8 and 31
+    // pixels from the client area's, and must stay inside int.
+    for (const int x : extremes) {
+        for (const int y : extremes) {
+            SCOPED_TRACE(testing::Message() << "move(" << x << ", " << y << ")");
+            display.move(x, y);
+            EXPECT_EQ(w.client_x(), std::max<int64_t>(x, INT_MIN + 8));
+            EXPECT_EQ(w.client_y(), std::max<int64_t>(y, INT_MIN + 31));
+            display.update_window_position();
+            EXPECT_EQ(display.window_x, w.client_x());
+            EXPECT_EQ(display.window_y, w.client_y());
+        }
+    }
+    display.move(100, 50);
+    for (const int x : extremes) {
+        SCOPED_TRACE(testing::Message() << "set_mouse(" << x << ", " << x << ")");
+        display.set_mouse(x, x);
+        if (x < 0) continue;  // refused
+        EXPECT_EQ(display.mouse_x, x);
+        EXPECT_EQ(headless::pointer_x(), std::min<int64_t>(int64_t{100} + x, INT_MAX));
+        EXPECT_EQ(headless::pointer_y(), std::min<int64_t>(int64_t{50} + x, INT_MAX));
+    }
+    // Sizes: far beyond what a buffer can hold is refused as an allocation
+    // failure, in either sign (a negative size is a percentage), and nothing
+    // changes.
+    for (const int size : extremes) {
+        SCOPED_TRACE(testing::Message() << "resize(" << size << ", " << size << ")");
+        if (size == 0) continue;
+        const bool fits = size >= -1 && size <= 1;
+        if (fits) {
+            display.resize(size, size);
+            EXPECT_EQ(display.width, size == -1 ? 2u : 1u);
+            display.resize(256, 360);
+            continue;
+        }
+        EXPECT_THROW(display.resize(size, size), std::bad_alloc);
+        EXPECT_THROW(display.resize(size, 1), std::bad_alloc);
+        EXPECT_EQ(display.width, 256u);
+        EXPECT_EQ(w.client_width(), 256u);
+    }
 }
 
 TEST_F(Geometry, SetTitleFormatsIntoAFixedAreaAndTruncates) {

@@ -7,6 +7,7 @@
 
 #include "display/timing.h"
 #include "headless_fixture.h"
+#include "lost_window_checks.h"
 
 namespace tavik_test {
 namespace {
@@ -69,6 +70,16 @@ TEST(Pacing, LongWorkNeverSleepsAndRestartsTheSchedule) {
     }
 }
 
+TEST(Pacing, NeverReturnsBeforeTheEndOfItsPeriod) {
+    uint32_t timer = 0;
+    for (int pass = 0; pass < 20; ++pass) {
+        if (tavik::wait(2, timer) != 0) {
+            // Unsigned: a clock still before the deadline wraps to a huge difference.
+            EXPECT_LT(tavik::milliseconds_now() - timer, 1000u) << "returned before the deadline";
+        }
+    }
+}
+
 TEST(Pacing, ATimerFarAheadOfTheClockNeverSleepsLong) {
     // What a time-of-day clock would meet at midnight.
     const uint32_t before = tavik::milliseconds_now();
@@ -108,6 +119,21 @@ TEST_F(Waiting, ReturnsAtOnceWhenNothingCanWakeIt) {
     EXPECT_FALSE(closed.wait().has_event);
     EXPECT_FALSE(quiet.wait().has_event);
     EXPECT_FALSE(TavikDisplay().wait().has_event);
+}
+
+TEST_F(Waiting, ALostWindowStaysClosedAndNothingWaitsForIt) {
+    TavikDisplay lost, closed;
+    lost.assign(8, 8, "lost", 0, 3);
+    closed.assign(8, 8, "closed", 0, 3);
+    window(lost).lose();
+    window(closed).close();
+    EXPECT_FALSE(closed.is_lost);
+    expect_stays_closed(lost);
+    EXPECT_FALSE(window(lost).visible() && lost.is_closed) << "shown while marked closed";
+    // A new window starts afresh.
+    lost.assign(8, 8, "again", 0, 3);
+    EXPECT_FALSE(lost.is_closed);
+    EXPECT_FALSE(lost.is_lost);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -176,6 +177,28 @@ TEST_F(Win32Display, MovesAndResizesByTheClientArea) {
     EXPECT_EQ(display.width, 400u);  // the buffer keeps its size
 }
 
+TEST_F(Win32Display, ExtremeCoordinatesStayInRange) {
+    TavikDisplay display(pattern(64, 48), "extremes");
+    HWND window = handle(display);
+    const int extremes[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX};
+    for (const int x : extremes) {
+        for (const int y : {INT_MIN, 0, INT_MAX}) {
+            SCOPED_TRACE(testing::Message() << "move(" << x << ", " << y << ")");
+            display.move(x, y);
+            // Wherever the system put the window, the display reads it back.
+            display.update_window_position();
+            const POINT origin = client_origin(window);
+            EXPECT_EQ(display.window_x, origin.x);
+            EXPECT_EQ(display.window_y, origin.y);
+        }
+    }
+    display.move(100, 50);
+    for (const int x : {0, 1, INT_MAX - 1, INT_MAX}) {
+        display.set_mouse(x, x);
+        EXPECT_EQ(display.mouse_x, x);
+    }
+}
+
 TEST_F(Win32Display, SystemInputReachesTheEventFields) {
     TavikDisplay display(pattern(200, 100), "input");
     HWND window = handle(display);
@@ -269,6 +292,37 @@ TEST_F(Win32Display, CursorHidesOverTheWindowAndWarpsToItsClientArea) {
     display.hide_mouse();  // a flag, not a count: one show undoes any hides
     display.show_mouse();
     EXPECT_TRUE(eventually([&] { return showing(); }));
+}
+
+// At scale 2 the client area is twice the buffer, the screen shows each
+// pixel as a 2 x 2 block, and the pointer is counted in buffer pixels.
+TEST_F(Win32Display, AScaledWindowShowsBlocksAndCountsBufferPixels) {
+    const Tavik<unsigned char> image = pattern(61, 37);
+    TavikDisplay display;
+    display.set_scale(2);
+    display.assign(61, 37, "scaled");
+    display.display(image);
+    display.move(100, 100);
+    HWND window = handle(display);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == window; }));
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 122);
+    EXPECT_EQ(client.bottom, 74);
+    EXPECT_EQ(display.window_width, 61u);
+    const std::vector<uint32_t> want = blocks(expected_pixels(image), 61, 37, 2);
+    EXPECT_TRUE(eventually([&] { return screen_pixels(client_origin(window), 122, 74) == want; }));
+
+    // Window pixel (41, 61) lies in buffer pixel (20, 30).
+    SetCursorPos(100 + 41, 100 + 61);
+    send_mouse(MOUSEEVENTF_MOVE);
+    EXPECT_TRUE(eventually([&] { return display.mouse_x == 20 && display.mouse_y == 30; }))
+        << display.mouse_x << ", " << display.mouse_y;
+    display.set_mouse(60, 36);
+    POINT pointer{};
+    EXPECT_TRUE(eventually([&] { return GetCursorPos(&pointer) && pointer.x == 100 + 121 && pointer.y == 100 + 73; }))
+        << pointer.x << ", " << pointer.y;
 }
 
 TEST_F(Win32Display, FullScreenIsABorderlessWindowOnABackdrop) {

@@ -2,6 +2,8 @@
 // server, as other clients see them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <sstream>
 
 #include "display/display.h"
@@ -100,6 +102,37 @@ TEST_F(X11Geometry, SetMouseMovesTheRealPointer) {
     EXPECT_TRUE(eventually([&] { return display.is_closed.load(); }));
     display.set_mouse(10, 10);
     EXPECT_EQ(xdotool_pointer(), (std::pair{475, 380}));
+}
+
+TEST_F(X11Geometry, ExtremeCoordinatesAreClampedToWhatTheProtocolCarries) {
+    XServer server(1280, 1024);
+    Observer observer;
+    TavikDisplay display(stripes(64, 48), "extremes");
+    const xcb_window_t id = x11::window_id(display);
+    const int extremes[] = {INT_MIN, INT_MIN + 1, -32769, -1, 0, 1, 32768, INT_MAX - 1, INT_MAX};
+    // Positions travel in 16 signed bits.
+    const auto to_int16 = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -32768, 32767)); };
+    for (const int x : extremes) {
+        for (const int y : {INT_MIN, 0, INT_MAX}) {
+            SCOPED_TRACE(testing::Message() << "move(" << x << ", " << y << ")");
+            display.move(x, y);
+            const std::pair<int, int> want{to_int16(x), to_int16(y)};
+            EXPECT_TRUE(eventually([&] { return observer.position(id) == want; })) << observer.position(id).first;
+            display.update_window_position();
+            EXPECT_EQ(display.window_x, want.first);
+            EXPECT_EQ(display.window_y, want.second);
+        }
+    }
+    display.move(100, 50);
+    for (const int x : extremes) {
+        if (x < 0) continue;  // refused
+        SCOPED_TRACE(testing::Message() << "set_mouse(" << x << ", " << x << ")");
+        display.set_mouse(x, x);
+        // The server keeps the pointer on the screen.
+        const std::pair<int, int> want{static_cast<int>(std::min<int64_t>(int64_t{100} + x, 1279)),
+                                       static_cast<int>(std::min<int64_t>(int64_t{50} + x, 1023))};
+        EXPECT_TRUE(eventually([&] { return xdotool_pointer() == want; }));
+    }
 }
 
 TEST_F(X11Geometry, HideMouseHidesTheCursorOverTheWindowOnly) {

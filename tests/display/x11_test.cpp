@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 #include "display/platform/x11/x11.h"
+#include "lost_window_checks.h"
 #include "support/expect_message.h"
 #include "window_pattern.h"
 #include "x_server.h"
@@ -190,9 +191,28 @@ TEST_F(X11Display, LostServerIsAClose) {
             stop = true;
             EXPECT_EQ(program.wait_for(seconds(1)), std::future_status::ready);
         }
+        expect_stays_closed(*display);
         auto destroyed = std::async(std::launch::async, [&] { display.reset(); });
         EXPECT_EQ(destroyed.wait_for(seconds(5)), std::future_status::ready);
     }
+}
+
+TEST_F(X11Display, AWindowDestroyedByAnotherClientIsLostAndAUsersCloseIsNot) {
+    XServer server;
+    Observer observer;
+    TavikDisplay closed(pattern(32, 32), "closed by the user");
+    TavikDisplay destroyed(pattern(32, 32), "destroyed");
+    observer.request_close(x11::window_id(closed));
+    xcb_destroy_window(observer.connection(), x11::window_id(destroyed));
+    xcb_flush(observer.connection());
+    ASSERT_TRUE(eventually([&] { return closed.is_closed && destroyed.is_closed; }));
+    EXPECT_FALSE(closed.is_lost);
+    EXPECT_FALSE(x11::connection_lost(destroyed));
+    expect_stays_closed(destroyed);
+    // A window the user closed is only hidden, and shown again by move().
+    closed.move(20, 20);
+    EXPECT_FALSE(closed.is_closed);
+    EXPECT_TRUE(eventually([&] { return observer.mapped(x11::window_id(closed)); }));
 }
 
 TEST_F(X11Display, NoServerGivesTheMessageAndLeavesNothingOpen) {

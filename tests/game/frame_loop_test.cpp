@@ -79,6 +79,12 @@ public:
         free_ = true;
         changed_.notify_all();
     }
+    // Back to no frames, for the next loop of a test.
+    void reset() {
+        std::lock_guard lock(mutex_);
+        paced_ = released_ = 0;
+        free_ = false;
+    }
 
 private:
     std::mutex mutex_;
@@ -305,4 +311,86 @@ TEST_F(GameLoop, ClosingTheWindowDuringPlayEndsTheLoopAfterTheFrame) {
     gate.release();
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(gate.paced(), 2u);
+}
+
+TEST_F(GameLoop, ATapEndsThePauseAsWhatItIsAndEscapeOrQTappedDuringPlayQuits) {
+    struct Case {
+        uint32_t key;
+        bool during_play;
+        bool quits;
+    };
+    const Case cases[] = {{escape_key, false, true}, {q_key, false, true}, {32, false, false},
+                          {escape_key, true, true},  {q_key, true, true},  {32, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << (c.during_play ? " during play" : " at the pause"));
+        TearDown();
+        SetUp();
+        gate.reset();
+        start();
+        ASSERT_TRUE(pause_screen_shows(state));
+        if (c.during_play) {
+            window->click(headless::left);
+            ASSERT_TRUE(gate.wait_paced(1));
+            ASSERT_TRUE(gate.step());
+        }
+        const uint64_t frames = gate.paced();
+        {
+            // Pressed and released before the loop looks again.
+            headless::Burst burst(*window);
+            window->press_key(c.key);
+            window->release_key(c.key);
+        }
+        if (c.quits) {
+            gate.run_free();
+            EXPECT_EQ(finish(), 0);
+            // During play no frame follows; at the pause the game laid is
+            // never shown: one pacing wait, then the end.
+            EXPECT_EQ(gate.paced(), frames + (c.during_play ? 0 : 1));
+            continue;
+        }
+        gate.release();
+        ASSERT_TRUE(gate.wait_paced(frames + 1)) << "the tap was lost";
+        ASSERT_TRUE(gate.step());
+        EXPECT_EQ(window->caption().rfind("Score : ", 0), 0u);
+        stop();
+    }
+}
+
+TEST_F(GameLoop, PointerMotionOverThePauseScreenDrawsNothing) {
+    start();
+    ASSERT_TRUE(pause_screen_shows(state));
+    const uint32_t presented = window->present_count();
+    for (int x = 0; x < 20; ++x) {
+        window->move_pointer(10 + x, 100);
+        // The loop has looked at the motion once it is back in its wait,
+        // whose start clears the flag.
+        ASSERT_TRUE(eventually([&] { return !display->has_event; }));
+    }
+    EXPECT_EQ(window->present_count(), presented);
+    // A resize undone still repaints.
+    window->resize(300, 200);
+    ASSERT_TRUE(eventually([&] { return window->client_width() == 256u && window->present_count() > presented; }));
+    EXPECT_EQ(window->pixels(), shown(pause_frame(state)));
+}
+
+TEST_F(GameLoop, ALostWindowEndsTheLoopWithStatusOneAndSaysSo) {
+    for (const bool during_play : {false, true}) {
+        SCOPED_TRACE(during_play ? "during play" : "at the pause");
+        TearDown();
+        SetUp();
+        gate.reset();
+        start();
+        ASSERT_TRUE(pause_screen_shows(state));
+        if (during_play) {
+            window->click(headless::left);
+            ASSERT_TRUE(gate.wait_paced(1));
+        }
+        testing::internal::CaptureStderr();
+        window->lose();
+        gate.run_free();
+        EXPECT_EQ(finish(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(lost_display_message) + "\n");
+        EXPECT_TRUE(display->is_closed);
+        EXPECT_TRUE(display->is_lost);
+    }
 }

@@ -112,3 +112,69 @@ TEST(GameProgram, WithoutAnXServerSaysSoAndFails) {
     EXPECT_NE(game.standard_error().find("TavikDisplay::TavikDisplay() : "), std::string::npos)
         << game.standard_error();
 }
+
+namespace {
+
+// Starts the program and waits until its pause screen is up.
+struct RunningGame {
+    explicit RunningGame(XServer& x) : server(x), game({program}, {x.display_variable()}) {}
+
+    bool at_pause_screen() {
+        return eventually([&] { return (window = server.find_window(is_game_window)) && server.viewable(*window); }) &&
+               eventually([&] { return shows_pause_text(server.pixels(*window)); });
+    }
+    bool playing() {
+        return run_command({"xdotool", "mousemove", "--window", std::to_string(*window), "100", "200", "click", "1"},
+                           {server.display_variable()}) &&
+               eventually([&] { return server.caption(*window).rfind("Score : ", 0) == 0; });
+    }
+    // A press and release of a key with about a millisecond between them.
+    bool tap(const char* key) {
+        return run_command({"xdotool", "keydown", key, "sleep", "0.001", "keyup", key}, {server.display_variable()});
+    }
+
+    XServer& server;
+    ChildProcess game;
+    std::optional<xcb_window_t> window;
+};
+
+}  // namespace
+
+TEST(GameProgram, AOneMillisecondTapOfEscapeOrQQuitsAtThePauseAndDuringPlay) {
+    struct Case {
+        const char* key;
+        bool during_play;
+    };
+    for (const Case& c : {Case{"Escape", false}, Case{"q", false}, Case{"Escape", true}, Case{"q", true}}) {
+        SCOPED_TRACE(std::string(c.key) + (c.during_play ? " during play" : " at \"Get Ready ?\""));
+        XServer x(screen_width, screen_height);
+        ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+        RunningGame running(x);
+        ASSERT_TRUE(running.at_pause_screen()) << running.game.standard_error();
+        if (c.during_play) {
+            ASSERT_TRUE(running.playing());
+        }
+        ASSERT_TRUE(running.tap(c.key));
+        EXPECT_TRUE(exited_with(running.game.wait_for_exit(10s), 0)) << running.game.standard_error();
+    }
+}
+
+TEST(GameProgram, ALostDisplaySaysSoAndFails) {
+    enum class Loss { server_killed, window_destroyed, client_killed };
+    for (const Loss loss : {Loss::server_killed, Loss::window_destroyed, Loss::client_killed}) {
+        SCOPED_TRACE(static_cast<int>(loss));
+        XServer x(screen_width, screen_height);
+        ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+        RunningGame running(x);
+        ASSERT_TRUE(running.at_pause_screen()) << running.game.standard_error();
+        switch (loss) {
+        case Loss::server_killed: x.kill_server(); break;
+        case Loss::window_destroyed: x.destroy_window(*running.window); break;
+        case Loss::client_killed:
+            ASSERT_TRUE(run_command({"xdotool", "windowkill", std::to_string(*running.window)}, {x.display_variable()}));
+            break;
+        }
+        EXPECT_TRUE(exited_with(running.game.wait_for_exit(10s), 1)) << running.game.standard_error();
+        EXPECT_EQ(running.game.standard_error(), "Tavik Kolvex: the display connection was lost\n");
+    }
+}

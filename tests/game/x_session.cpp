@@ -289,4 +289,16 @@ void XServer::request_close(xcb_window_t window) {
     xcb_flush(connection_);
 }
 
+void XServer::destroy_window(xcb_window_t window) {
+    xcb_destroy_window(connection_, window);
+    xcb_flush(connection_);
+}
+
+void XServer::kill_server() {
+    if (server_ && server_->running()) {
+        kill(server_->pid(), SIGKILL);
+        server_->wait_for_exit();
+    }
+}
+
 }  // namespace tavik_test

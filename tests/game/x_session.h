@@ -76,6 +76,10 @@ public:
     std::vector<uint32_t> pixels(xcb_window_t window);
     // What a window manager sends when the user closes the window.
     void request_close(xcb_window_t window);
+    // Destroys the window from this connection, as any other client may.
+    void destroy_window(xcb_window_t window);
+    // Ends the server at once, as a crash would.
+    void kill_server();
 
 private:
     xcb_atom_t atom(const char* name);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/platform/clamp_p.h"
 #include "display/platform/headless/headless_screen_p.h"
 
 namespace tavik_library::platform::headless {
@@ -143,7 +144,16 @@ void HeadlessWindow::settle() { events_.wait_handled(); }
 
 void HeadlessWindow::begin_event_loop() { events_.begin(); }
 
-bool HeadlessWindow::next_event(Event& event) { return events_.wait_take(event); }
+bool HeadlessWindow::next_event(Event& event) {
+    // A lost window's loop ends once its close has been handled.
+    if (lost_close_taken_) {
+        events_.end();
+        return false;
+    }
+    if (!events_.wait_take(event)) return false;
+    lost_close_taken_ = event.kind == EventKind::close && event.code == close_lost;
+    return true;
+}
 
 void HeadlessWindow::observe_runs(RunObserver observer) { events_.observe_runs(std::move(observer)); }
 
@@ -195,9 +205,9 @@ void HeadlessWindow::show(bool visible) {
 Rect HeadlessWindow::outer_rect() {
     std::lock_guard<std::mutex> lock(mutex_);
     const FrameExtents e = extents();
-    return {client_x_ - e.left, client_y_ - e.top,
-            client_x_ + static_cast<int32_t>(client_width_) + e.right,
-            client_y_ + static_cast<int32_t>(client_height_) + e.bottom};
+    return {clamp_to<int32_t>(int64_t{client_x_} - e.left), clamp_to<int32_t>(int64_t{client_y_} - e.top),
+            clamp_to<int32_t>(int64_t{client_x_} + client_width_ + e.right),
+            clamp_to<int32_t>(int64_t{client_y_} + client_height_ + e.bottom)};
 }
 
 void HeadlessWindow::set_outer_position(int32_t x, int32_t y) {
@@ -205,9 +215,11 @@ void HeadlessWindow::set_outer_position(int32_t x, int32_t y) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const FrameExtents e = extents();
-        if (client_x_ == x + e.left && client_y_ == y + e.top) return;
-        client_x_ = x + e.left;
-        client_y_ = y + e.top;
+        const int32_t new_x = clamp_to<int32_t>(int64_t{x} + e.left);
+        const int32_t new_y = clamp_to<int32_t>(int64_t{y} + e.top);
+        if (client_x_ == new_x && client_y_ == new_y) return;
+        client_x_ = new_x;
+        client_y_ = new_y;
         event.x = client_x_;
         event.y = client_y_;
     }
@@ -219,8 +231,8 @@ void HeadlessWindow::set_outer_size(uint32_t width, uint32_t height) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const FrameExtents e = extents();
-        const uint32_t w = width - static_cast<uint32_t>(e.left + e.right);
-        const uint32_t h = height - static_cast<uint32_t>(e.top + e.bottom);
+        const uint32_t w = clamp_size_to<uint32_t>(int64_t{width} - e.left - e.right);
+        const uint32_t h = clamp_size_to<uint32_t>(int64_t{height} - e.top - e.bottom);
         if (client_width_ == w && client_height_ == h) return;
         client_width_ = w;
         client_height_ = h;
@@ -263,8 +275,8 @@ void HeadlessWindow::warp_pointer(int32_t x, int32_t y) {
         for (auto w = s.windows.rbegin(); w != s.windows.rend() && !target; ++w) {
             std::lock_guard<std::mutex> window_lock((*w)->mutex_);
             if ((*w)->visible_ && x >= (*w)->client_x_ && y >= (*w)->client_y_ &&
-                x < (*w)->client_x_ + static_cast<int32_t>((*w)->client_width_) &&
-                y < (*w)->client_y_ + static_cast<int32_t>((*w)->client_height_)) {
+                int64_t{x} < int64_t{(*w)->client_x_} + (*w)->client_width_ &&
+                int64_t{y} < int64_t{(*w)->client_y_} + (*w)->client_height_) {
                 target = *w;
                 event.x = x - (*w)->client_x_;
                 event.y = y - (*w)->client_y_;
@@ -300,8 +312,8 @@ void HeadlessWindow::move_pointer(int32_t x, int32_t y) {
     int32_t screen_x, screen_y;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        screen_x = client_x_ + x;
-        screen_y = client_y_ + y;
+        screen_x = clamp_to<int32_t>(int64_t{client_x_} + x);
+        screen_y = clamp_to<int32_t>(int64_t{client_y_} + y);
     }
     {
         Screen& s = screen();
@@ -388,6 +400,16 @@ void HeadlessWindow::move(int32_t x, int32_t y) {
 }
 
 void HeadlessWindow::close() { post({EventKind::close}, true); }
+
+void HeadlessWindow::lose() {
+    Event event{EventKind::close};
+    event.code = close_lost;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        visible_ = false;
+    }
+    post(event, true);
+}
 
 void HeadlessWindow::expose() { post({EventKind::paint}, true); }
 

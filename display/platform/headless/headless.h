@@ -111,6 +111,10 @@ public:
     void move(int32_t x, int32_t y);
     /// Closes the window, as a user does with its close button.
     void close();
+    /// Takes the window away, as when the window system goes away or another
+    /// program destroys it: a close the display did not ask for, after which
+    /// its window thread ends.
+    void lose();
     /// An expose: the window asks to be painted.
     void expose();
 
@@ -174,6 +178,8 @@ private:
     FrameExtents extents() const;
 
     EventQueue events_;
+    // The lost window's close was handed out: the loop ends. Window thread only.
+    bool lost_close_taken_ = false;
 
     std::mutex mutex_;  // guards what follows
     bool created_ = false;

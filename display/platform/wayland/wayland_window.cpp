@@ -260,6 +260,7 @@ public:
     }
 
 private:
+    // Work that the program's thread hands to the window thread.
     struct Request {
         std::function<void()> work;
         bool done = false;

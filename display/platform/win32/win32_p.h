@@ -4,12 +4,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "display/platform/platform.h"
 
 namespace tavik_library::platform::win32 {
 
-std::unique_ptr<Window> open_window();
+// Never fails: `error` is left as it is.
+std::unique_ptr<Window> open_window(std::string& error);
 FrameExtents frame_extents();
 bool current_mode(DisplayMode& mode);
 bool enumerate_mode(uint32_t index, DisplayMode& mode);

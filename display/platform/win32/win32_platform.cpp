@@ -27,7 +27,7 @@ DisplayMode to_display_mode(const DEVMODEW& record) {
 
 }  // namespace
 
-std::unique_ptr<Window> open_window() { return std::make_unique<Win32Window>(); }
+std::unique_ptr<Window> open_window(std::string&) { return std::make_unique<Win32Window>(); }
 
 FrameExtents frame_extents() {
     // The frame of WS_OVERLAPPEDWINDOW without a menu, the same for every

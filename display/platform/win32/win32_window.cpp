@@ -1,6 +1,7 @@
 #include "display/platform/win32/win32_window_p.h"
 
 #include "display/display.h"
+#include "display/platform/clamp_p.h"
 #include "display/platform/win32/win32.h"
 
 namespace tavik_library::platform::win32 {
@@ -59,8 +60,7 @@ void Win32Window::begin_event_loop() {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     class_procedure_ =
         SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Window::window_procedure));
-    std::lock_guard<std::mutex> lock(progress_mutex_);
-    looping_ = true;
+    events_.begin();
 }
 
 LRESULT CALLBACK Win32Window::window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -92,6 +92,15 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
         // destroyed by the user.
         queue(make_event(EventKind::close));
         return 0;
+    case WM_DESTROY:
+        // destroy() detaches the window from this procedure first, so a
+        // destruction seen here was not ours: the window is lost, and the
+        // loop ends once the display has seen why.
+        event = make_event(EventKind::close);
+        event.code = close_lost;
+        queue(event);
+        lost_ = true;
+        break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         event = make_event(EventKind::key_down);
@@ -139,53 +148,11 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
 }
 
 void Win32Window::queue(const Event& event) {
-    events_.push_back(event);
-    {
-        std::lock_guard<std::mutex> lock(progress_mutex_);
-        ++queued_;
-    }
+    events_.push(event);
     if (!wake_posted_) wake_posted_ = PostMessageW(hwnd_, wake_message, 0, 0) != 0;
 }
 
-bool Win32Window::next_event(Event& event) {
-    {
-        std::lock_guard<std::mutex> lock(progress_mutex_);
-        if (taken_) {
-            taken_ = false;
-            ++handled_;
-        }
-    }
-    progress_.notify_all();
-    while (!quit_) {
-        if (!events_.empty()) {
-            event = events_.front();
-            events_.pop_front();
-            // The first of a run that drop_pending() may coalesce.
-            if (observer_ && (event.kind == EventKind::size || event.kind == EventKind::key_down ||
-                              event.kind == EventKind::key_up || event.kind == EventKind::mouse_move)) {
-                observer_(event);
-            }
-            std::lock_guard<std::mutex> lock(progress_mutex_);
-            taken_ = true;
-            return true;
-        }
-        MSG message;
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0 || got == -1) break;
-        DispatchMessageW(&message);
-    }
-    destroy();
-    {
-        std::lock_guard<std::mutex> lock(progress_mutex_);
-        looping_ = false;
-        handled_ = queued_;
-    }
-    progress_.notify_all();
-    return false;
-}
-
-void Win32Window::drop_pending(Event& event) {
-    const EventKind kind = event.kind;
+bool Win32Window::handle_next_message_of(EventKind kind) {
     UINT first = 0;
     UINT second = 0;
     switch (kind) {
@@ -193,50 +160,40 @@ void Win32Window::drop_pending(Event& event) {
     case EventKind::key_down: first = WM_KEYDOWN; second = WM_SYSKEYDOWN; break;
     case EventKind::key_up: first = WM_KEYUP; second = WM_SYSKEYUP; break;
     case EventKind::mouse_move: first = WM_MOUSEMOVE; break;
-    default: break;
+    default: return false;
     }
-    // The run of the kind at the front of the events already made is dropped,
-    // the newest giving its values; while nothing else is queued, the window's
-    // next messages of the kind join the run.
-    uint64_t dropped = 0;
-    const auto take_run = [&] {
-        while (!events_.empty() && events_.front().kind == kind) {
-            event = events_.front();
-            events_.pop_front();
-            if (observer_) observer_(event);
-            ++dropped;
-        }
-    };
-    take_run();
     MSG message;
-    while (events_.empty() && PeekMessageW(&message, hwnd_, 0, 0, PM_NOREMOVE) && message.message != 0 &&
-           (message.message == first || message.message == second)) {
-        PeekMessageW(&message, hwnd_, message.message, message.message, PM_REMOVE);
-        handle_message(message.message, message.wParam, message.lParam);
-        take_run();
+    if (!PeekMessageW(&message, hwnd_, 0, 0, PM_NOREMOVE) || message.message == 0 ||
+        (message.message != first && message.message != second))
+        return false;
+    PeekMessageW(&message, hwnd_, message.message, message.message, PM_REMOVE);
+    handle_message(message.message, message.wParam, message.lParam);
+    return true;
+}
+
+bool Win32Window::next_event(Event& event) {
+    // While a run is all there is, the window's next messages of its kind join it.
+    const EventQueue::Fill fill = [this](EventKind kind) { return handle_next_message_of(kind); };
+    while (!events_.closed()) {
+        if (events_.take(event, fill)) return true;
+        // A window destroyed by someone else ends the loop once its close is handled.
+        if (lost_) break;
+        MSG message;
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        DispatchMessageW(&message);
     }
-    if (dropped != 0) {
-        {
-            std::lock_guard<std::mutex> lock(progress_mutex_);
-            handled_ += dropped;
-        }
-        progress_.notify_all();
-    }
+    destroy();
+    events_.end();
+    return false;
 }
 
 void Win32Window::quit() {
-    quit_ = true;
+    events_.close();
     if (thread_id_ != 0) PostThreadMessageW(thread_id_, WM_NULL, 0, 0);
-    { std::lock_guard<std::mutex> lock(progress_mutex_); }
-    progress_.notify_all();
 }
 
-void Win32Window::wait_until_handled() {
-    if (on_window_thread()) return;
-    std::unique_lock<std::mutex> lock(progress_mutex_);
-    const uint64_t target = queued_;
-    progress_.wait(lock, [&] { return handled_ >= target || !looping_ || quit_; });
-}
+void Win32Window::wait_until_handled() { events_.wait_handled(); }
 
 void Win32Window::destroy() {
     if (!hwnd_) return;
@@ -264,7 +221,7 @@ void Win32Window::set_outer_position(int32_t x, int32_t y) {
 }
 
 void Win32Window::set_outer_size(uint32_t width, uint32_t height) {
-    SetWindowPos(hwnd_, nullptr, 0, 0, static_cast<int>(width), static_cast<int>(height),
+    SetWindowPos(hwnd_, nullptr, 0, 0, clamp_to<int>(width), clamp_to<int>(height),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOCOPYBITS);
     wait_until_handled();
 }

@@ -11,11 +11,9 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 
+#include "display/platform/event_queue.h"
 #include "display/platform/platform.h"
 
 namespace tavik_library::platform::win32 {
@@ -30,8 +28,7 @@ public:
     void create(const WindowSpec& spec) override;
     void begin_event_loop() override;
     bool next_event(Event& event) override;
-    void drop_pending(Event& event) override;
-    void observe_runs(RunObserver observer) override { observer_ = std::move(observer); }
+    void observe_runs(RunObserver observer) override { events_.observe_runs(std::move(observer)); }
     void quit() override;
 
     void show(bool visible) override;
@@ -51,6 +48,9 @@ private:
     static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
     void queue(const Event& event);
+    // Handles the window's next message when it makes an event of `kind`;
+    // whether it did.
+    bool handle_next_message_of(EventKind kind);
     // After a call that made Windows send the window messages: waits until
     // the display has handled every event queued so far.
     void wait_until_handled();
@@ -63,19 +63,9 @@ private:
     CLIENTCREATESTRUCT client_create_{};
     LONG_PTR class_procedure_ = 0;  // the MDI client's, replaced while the loop runs
 
-    // Events for the display, in order; touched on the window thread only.
-    std::deque<Event> events_;
-    RunObserver observer_;  // sees each key press and release, size and motion
-    bool wake_posted_ = false;  // a wake-up message is on its way to GetMessageW
-
-    // Progress of the display through the events, for wait_until_handled().
-    std::mutex progress_mutex_;
-    std::condition_variable progress_;
-    uint64_t queued_ = 0;
-    uint64_t handled_ = 0;
-    bool taken_ = false;    // an event has been handed out and not yet handled
-    bool looping_ = false;  // the window thread runs the message loop
-    std::atomic<bool> quit_{false};
+    EventQueue events_;
+    bool wake_posted_ = false;  // a wake-up message is on its way to GetMessageW; window thread only
+    bool lost_ = false;         // destroyed by someone else, the loop ends; window thread only
 
     // ShowCursor keeps a count per thread; the window keeps it at 0 (shown)
     // or -1 (hidden), on the window thread, so visibility is a plain flag.

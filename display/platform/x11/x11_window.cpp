@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/platform/clamp_p.h"
 #include "display/platform/event_queue.h"
 #include "display/platform/x11/keymap_p.h"
 #include "display/platform/x11/x11.h"
@@ -101,12 +102,14 @@ public:
 
     void create(const WindowSpec& spec) override {
         window_ = xcb_generate_id(c_);
-        const int16_t x = spec.default_position ? 0 : static_cast<int16_t>(spec.x);
-        const int16_t y = spec.default_position ? 0 : static_cast<int16_t>(spec.y);
+        // The protocol carries positions in 16 signed bits and sizes in 16
+        // unsigned ones (at least 1).
+        const int16_t x = spec.default_position ? 0 : clamp_to<int16_t>(spec.x);
+        const int16_t y = spec.default_position ? 0 : clamp_to<int16_t>(spec.y);
         // Framed windows are drawn as their client area: the frame, when a
         // window manager adds one, lies outside it.
-        const uint16_t w = static_cast<uint16_t>(std::max<int64_t>(1, spec.outer_width - 2 * frame_.left));
-        const uint16_t h = static_cast<uint16_t>(std::max<int64_t>(1, spec.outer_height - frame_.top - frame_.bottom));
+        const uint16_t w = clamp_size_to<uint16_t>(int64_t{spec.outer_width} - 2 * int64_t{frame_.left});
+        const uint16_t h = clamp_size_to<uint16_t>(int64_t{spec.outer_height} - frame_.top - frame_.bottom);
         const uint32_t event_mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                     XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
                                     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
@@ -208,8 +211,7 @@ public:
             if (read_events()) continue;
             if (lost()) {
                 // The server is gone: the display records a close, then the loop ends.
-                lost_ = true;
-                events_.push(Event{EventKind::close});
+                push_lost_close();
                 continue;
             }
             pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
@@ -267,15 +269,17 @@ public:
 
     void set_outer_position(int32_t x, int32_t y) override {
         call([this, x, y] {
-            const uint32_t values[] = {static_cast<uint32_t>(x + frame_.left), static_cast<uint32_t>(y + frame_.top)};
+            // INT16 on the wire, sent sign-extended in 32 bits.
+            const uint32_t values[] = {static_cast<uint32_t>(int32_t{clamp_to<int16_t>(int64_t{x} + frame_.left)}),
+                                       static_cast<uint32_t>(int32_t{clamp_to<int16_t>(int64_t{y} + frame_.top)})};
             xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
         });
     }
 
     void set_outer_size(uint32_t width, uint32_t height) override {
         call([this, width, height] {
-            const uint32_t values[] = {std::max<uint32_t>(1, width - frame_.left - frame_.right),
-                                       std::max<uint32_t>(1, height - frame_.top - frame_.bottom)};
+            const uint32_t values[] = {clamp_size_to<uint16_t>(int64_t{width} - frame_.left - frame_.right),
+                                       clamp_size_to<uint16_t>(int64_t{height} - frame_.top - frame_.bottom)};
             xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
         });
     }
@@ -299,7 +303,7 @@ public:
     }
 
     void warp_pointer(int32_t x, int32_t y) override {
-        xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y));
+        xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, clamp_to<int16_t>(x), clamp_to<int16_t>(y));
         flush_and_wake();
     }
 
@@ -381,13 +385,23 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             batch.swap(requests_);
         }
-        for (Request* request : batch) {
-            request->work();
-            if (request->sync) {
-                xcb_flush(c_);
-                sync(c_);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            Request* request = batch[i];
+            try {
+                request->work();
+                if (request->sync) {
+                    xcb_flush(c_);
+                    sync(c_);
+                }
+                read_events();
+            } catch (...) {
+                // Out of memory: the callers of this request and of those
+                // after it must not wait for ever.
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (size_t j = i; j < batch.size(); ++j) batch[j]->done = true;
+                done_.notify_all();
+                throw;
             }
-            read_events();
             std::lock_guard<std::mutex> lock(mutex_);
             request->mark = events_.mark();
             request->done = true;
@@ -412,13 +426,23 @@ private:
         bool any = false;
         while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
             any = true;
+            // Freed also when converting it runs out of memory.
+            const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(e, &std::free);
             convert(e);
-            std::free(e);
         }
         return any;
     }
 
     void push(const Event& event) { events_.push(event); }
+
+    // The window is gone (the server ended, or another client destroyed it):
+    // a close the user did not ask for, after which the loop ends.
+    void push_lost_close() {
+        lost_ = true;
+        Event close_event{EventKind::close};
+        close_event.code = close_lost;
+        push(close_event);
+    }
 
     void convert(xcb_generic_event_t* e) {
         switch (e->response_type & ~0x80) {
@@ -451,6 +475,10 @@ private:
             }
             break;
         }
+        case XCB_DESTROY_NOTIFY:
+            // Our own window is destroyed only after the loop has ended.
+            if (reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == window_ && !lost_) push_lost_close();
+            break;
         case XCB_CLIENT_MESSAGE: {
             auto* message = reinterpret_cast<xcb_client_message_event_t*>(e);
             if (message->type == wm_protocols_ && message->format == 32 &&
@@ -572,7 +600,14 @@ std::unique_ptr<Window> open_window(std::string& error) {
         error = "No X display could be opened (DISPLAY is " + display_name() + ").";
         return nullptr;
     }
-    return std::make_unique<X11Window>(c, screen);
+    // The window takes the connection over; until it exists, a failure to
+    // allocate it must not leave the connection open.
+    try {
+        return std::make_unique<X11Window>(c, screen);
+    } catch (...) {
+        xcb_disconnect(c);
+        throw;
+    }
 }
 
 FrameExtents frame_extents() { return {}; }
