@@ -67,7 +67,8 @@ public:
     uint32_t height = 0;         ///< Height of the buffer, in pixels.
     /// How image values become intensities: 0 as they are; 1 each image
     /// stretched from its own minimum and maximum to 0 to 255; 2 stretched by
-    /// the range of the first image shown (norm_min, norm_max), clamped.
+    /// the stored range norm_min to norm_max, which the constructor takes
+    /// from its image, values outside it clamped.
     uint32_t normalization = 0;
     uint32_t events = 0;         ///< What the window thread records, 0 to 3 (above).
     bool is_fullscreen = false;  ///< Whether the display covers the screen.
@@ -90,7 +91,9 @@ public:
     std::atomic<bool> is_resized{false};  ///< Whether the user resized the window since resize().
     std::atomic<bool> is_moved{false};    ///< Whether the window moved since move().
     std::atomic<bool> has_event{false};   ///< Set by every recorded event; cleared by wait().
-    double norm_min = 0.0;   ///< The low end of the stored range of normalization 2.
+    /// The low end of the stored range of normalization 2; a range whose
+    /// high end is below its low end is taken from the next image shown.
+    double norm_min = 0.0;
     double norm_max = 0.0;   ///< The high end of the stored range of normalization 2.
     uint32_t frame_timer = 0;  ///< A timer for tavik::wait() to pace this display's frames.
     platform::ClientCreate client_create;  ///< What the display hands to its windows.
@@ -149,7 +152,9 @@ public:
     // --- Geometry, title, full screen (display/geometry.cpp) ------------------
 
     /// Resizes the buffer and the window; negative sizes are percentages of
-    /// the buffer's size. Repaints when `redraw` is set.
+    /// the buffer's size. With `redraw` the picture is rescaled to the new
+    /// size and shown again; without, the new buffer is grey until the next
+    /// display().
     TavikDisplay& resize(int width, int height, bool redraw = true);
     /// Places the client area's top-left corner; shows a display that was
     /// closed, unless its window was lost (see is_lost).

@@ -67,6 +67,30 @@ void fold_row(unsigned char* out, const unsigned char* source, int64_t width) {
     for (int64_t x = 0; x < width; ++x) out[x] = std::min(out[x], source[x]);
 }
 
+// The smaller of two values, taken by value so that loops of it vectorise.
+inline unsigned char smaller(unsigned char a, unsigned char b) { return a < b ? a : b; }
+
+// out[x] = min(a[x], b[x], c[x]): three rows folded in one pass.
+void minimum_of_rows(unsigned char* __restrict out, const unsigned char* a, const unsigned char* b,
+                     const unsigned char* c, int64_t width) {
+    for (int64_t x = 0; x < width; ++x) out[x] = smaller(smaller(a[x], b[x]), c[x]);
+}
+
+// out[x] = min over the columns x + dx, clamped. The minimum does not depend
+// on the order of its terms, so the common run -1, 0, 1 is taken in one
+// pass; other offsets start from a copy of the first shifted row.
+void row_minimum(unsigned char* __restrict out, const unsigned char* __restrict source, int64_t width,
+                 const std::vector<int64_t>& dx) {
+    if (dx.size() == 3 && dx[0] == -1 && dx[1] == 0 && dx[2] == 1 && width >= 2) {
+        out[0] = std::min(source[0], source[1]);
+        for (int64_t x = 1; x + 1 < width; ++x) out[x] = smaller(smaller(source[x - 1], source[x]), source[x + 1]);
+        out[width - 1] = std::min(source[width - 2], source[width - 1]);
+        return;
+    }
+    std::memset(out, 255, size_t(width));
+    for (const int64_t d : dx) fold_shifted_row(out, source, width, d);
+}
+
 // When every mask row selects the same columns (squares, rectangles), the
 // minimum of a source row over those columns serves each of the output rows
 // that read it: it is computed once and kept in a small cache of recent rows.
@@ -82,8 +106,7 @@ public:
         const size_t slot = source_row & (slots_ - 1);
         unsigned char* const minimum = rows_.data() + slot * width_;
         if (keys_[slot] != source_row) {
-            std::memset(minimum, 255, width_);
-            for (const int64_t d : dx) fold_shifted_row(minimum, source, width_, d);
+            row_minimum(minimum, source, width_, dx);
             keys_[slot] = source_row;
         }
         return minimum;
@@ -136,11 +159,23 @@ Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char
         const int64_t z = int64_t(row / height % depth);
         const size_t channel = row / (size_t{height} * depth);
         unsigned char* const out = result.data + row * width;
+        const auto source_row_of = [&](const RowOffsets& offset) {
+            return (channel * depth + size_t(clamp_index(z + offset.dz, depth))) * height +
+                   size_t(clamp_index(y + offset.dy, height));
+        };
+        if (same_columns_in_every_row && offsets.size() == 3) {
+            // Three source rows (a 3 x 3 square): their minimums in one pass.
+            const unsigned char* rows[3];
+            for (int i = 0; i < 3; ++i) {
+                const size_t source_row = source_row_of(offsets[i]);
+                rows[i] = minimums.of(source_row, data + source_row * width, offsets[i].dx);
+            }
+            minimum_of_rows(out, rows[0], rows[1], rows[2], width);
+            continue;
+        }
         std::memset(out, 255, width);  // a position with no selected neighbour keeps 255
         for (const RowOffsets& offset : offsets) {
-            const size_t source_row =
-                (channel * depth + size_t(clamp_index(z + offset.dz, depth))) * height +
-                size_t(clamp_index(y + offset.dy, height));
+            const size_t source_row = source_row_of(offset);
             const unsigned char* const source = data + source_row * width;
             if (same_columns_in_every_row) {
                 fold_row(out, minimums.of(source_row, source, offset.dx), width);

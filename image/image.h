@@ -151,7 +151,8 @@ public:
     /// `opacity`; the parts outside the image are clipped.
     Tavik& draw_image(const Tavik<unsigned char>& sprite, int x0, int y0, int z0 = 0, int c0 = 0,
                       float opacity = 1.0f);
-    /// draw_image() of a float sprite, its values rounded into the image.
+    /// draw_image() of a float sprite; at full opacity its values are
+    /// truncated toward zero and their low 8 bits kept.
     Tavik& draw_image(const Tavik<float>& sprite, int x0, int y0, int z0 = 0, int c0 = 0,
                       float opacity = 1.0f);
     /// draw_image() through `mask`, of the sprite's size: every channel of a

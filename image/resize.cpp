@@ -10,6 +10,7 @@
 
 #include "image/image.h"
 #include "image/pixel_math_p.h"
+#include "image/resize_cubic_p.h"
 #include "image/resize_linear_p.h"
 #include "image/vector_clones_p.h"
 
@@ -286,6 +287,30 @@ uint32_t nearest_of(float position, uint32_t extent) {
     return position < float(extent) ? std::min(uint32_t(position), extent - 1) : extent - 1;
 }
 
+}  // namespace
+
+namespace detail {
+
+// Each value is the sum of its 16 terms (column weight x row weight) x
+// sample, row by row and tap by tap in that order, as the rule adds them; a
+// tap that reads outside the image has weight 0 and adds +0, which leaves the
+// sum as it is. The sum lies within 16 x 255 (weights at most 1), where the
+// conversion to a 32-bit integer truncates as low_8_bits does.
+void cubic_row_plain(unsigned char* target, const unsigned char* const rows[4], const double row_weights[4],
+                     const CubicColumns& columns, uint32_t first, uint32_t end) {
+    for (uint32_t x = first; x < end; ++x) {
+        double value = 0;
+        for (int r = 0; r < 4; ++r) {
+            for (int k = 0; k < 4; ++k) value += columns.weight[k][x] * row_weights[r] * rows[r][columns.index[k][x]];
+        }
+        target[x] = static_cast<unsigned char>(static_cast<int32_t>(float(value)));
+    }
+}
+
+}  // namespace detail
+
+namespace {
+
 Tavik<unsigned char> cubic(const Tavik<unsigned char>& source, const Size& size, int border) {
     Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels);
     const std::vector<float> pxs = cubic_positions(source.width, size.width, border);
@@ -325,6 +350,29 @@ Tavik<unsigned char> cubic(const Tavik<unsigned char>& source, const Size& size,
     for (uint32_t x = 0; x < size.width; ++x) xtaps[x] = taps(pxs[x], w);
     for (uint32_t y = 0; y < size.height; ++y) ytaps[y] = taps(pys[y], h);
 
+    // The taps of the columns, tap by tap across the row, for cubic_row. A
+    // tap outside the image (no border) reads column 0 with weight 0.
+    detail::CubicColumns columns(size.width);
+    for (uint32_t x = 0; x < size.width; ++x) {
+        for (int k = 0; k < 4; ++k) {
+            const int64_t column = xtaps[x].index[k];
+            const bool inside = column >= 0 && column < w;
+            columns.index[k][x] = inside ? uint32_t(column) : 0;
+            columns.weight[k][x] = inside ? double(xtaps[x].weight[k]) : 0.0;
+        }
+    }
+    for (uint32_t g = 0; g < columns.consecutive.size(); ++g) {
+        bool neighbours = true;
+        for (uint32_t x = 4 * g; x < 4 * g + 4; ++x) {
+            for (int k = 0; k < 4; ++k) {
+                neighbours = neighbours && xtaps[x].index[k] == xtaps[x].index[0] + k && xtaps[x].index[0] >= 0 &&
+                             xtaps[x].index[0] + 3 < w;
+            }
+        }
+        columns.consecutive[g] = neighbours;
+    }
+    const bool in_vectors = avx2_supported();
+
     unsigned char* target = result.data;
     for (uint32_t c = 0; c < size.channels; ++c) {
         const uint32_t sc = nearest_of(pcs[c], source.channels);
@@ -332,20 +380,19 @@ Tavik<unsigned char> cubic(const Tavik<unsigned char>& source, const Size& size,
             const unsigned char* plane = source.data + source.offset(0, 0, nearest_of(pzs[z], source.depth), sc);
             for (uint32_t y = 0; y < size.height; ++y) {
                 const Taps& ty = ytaps[y];
-                for (uint32_t x = 0; x < size.width; ++x) {
-                    const Taps& tx = xtaps[x];
-                    double value = 0;
-                    for (int r = 0; r < 4; ++r) {
-                        const int64_t row = ty.index[r];
-                        if (row < 0 || row >= h) continue;  // reads 0
-                        for (int k = 0; k < 4; ++k) {
-                            const int64_t column = tx.index[k];
-                            if (column < 0 || column >= w) continue;
-                            value += double(tx.weight[k]) * double(ty.weight[r]) * plane[row * w + column];
-                        }
-                    }
-                    *target++ = detail::low_8_bits(float(value));
+                const unsigned char* rows[4];
+                double row_weights[4];
+                for (int r = 0; r < 4; ++r) {
+                    const bool inside = ty.index[r] >= 0 && ty.index[r] < h;
+                    rows[r] = plane + (inside ? ty.index[r] : 0) * w;
+                    row_weights[r] = inside ? double(ty.weight[r]) : 0.0;
                 }
+                if (in_vectors) {
+                    detail::cubic_row_avx2(target, rows, row_weights, columns, size.width);
+                } else {
+                    detail::cubic_row_plain(target, rows, row_weights, columns, 0, size.width);
+                }
+                target += size.width;
             }
         }
     }

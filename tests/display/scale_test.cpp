@@ -110,6 +110,11 @@ TEST_F(Scale, PointerPositionsAreMappedBackToBufferPixels) {
         w.move_pointer(c.x, c.y);
         EXPECT_EQ(display.mouse_x, c.mouse_x) << "window pixel " << c.x << ", " << c.y;
         EXPECT_EQ(display.mouse_y, c.mouse_y) << "window pixel " << c.x << ", " << c.y;
+        // The input queue counts the same pixels.
+        const std::optional<TavikInputEvent> queued = display.next_input();
+        ASSERT_TRUE(queued && queued->kind == TavikInputKind::pointer_move);
+        EXPECT_EQ(queued->x, c.mouse_x);
+        EXPECT_EQ(queued->y, c.mouse_y);
     }
 }
 
@@ -145,12 +150,19 @@ TEST_F(Scale, ResizesCountBufferPixels) {
     EXPECT_EQ(buffer_of(display), expected);
     expect_blocks(w, display, 2);
 
-    // A user's resize is reported in whole buffer pixels.
+    // A user's resize is reported in whole buffer pixels, in the fields and
+    // in the input queue.
+    while (display.next_input()) {
+    }
     w.resize(25, 17);
     EXPECT_TRUE(display.is_resized);
     EXPECT_EQ(display.window_width, 12u);
     EXPECT_EQ(display.window_height, 8u);
     EXPECT_EQ(display.mouse_x, -1);
+    const std::optional<TavikInputEvent> queued = display.next_input();
+    ASSERT_TRUE(queued && queued->kind == TavikInputKind::resize);
+    EXPECT_EQ(queued->width, 12u);
+    EXPECT_EQ(queued->height, 8u);
 
     // One between two sizes of whole pixels is recorded, and undone, too.
     display.resize(9, 6, true);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/platform/x11/x11.h"
+#include "display/native_display_p.h"
 #include "lost_window_checks.h"
 #include "support/expect_message.h"
 #include "window_pattern.h"

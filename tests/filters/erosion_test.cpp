@@ -118,6 +118,20 @@ TEST(Erosion, MatchesTheDefinitionOnVolumes) {
     }
 }
 
+TEST(Erosion, SquaresMatchTheDefinitionOnThinAndOddImages) {
+    // The n form's squares of ones, 3 x 3 above all, whose rows are folded in
+    // one pass each, on images one and two elements wide or high.
+    const Image images[] = {random_image(37, 23, 1, 3, 4), random_image(1, 17, 2, 2, 5), random_image(19, 1, 1, 1, 6),
+                            random_image(2, 2, 3, 1, 7), random_image(2, 31, 1, 1, 8)};
+    for (const Image& image : images) {
+        for (uint32_t n : {1u, 2u, 3u, 4u, 5u}) {
+            Image mask(n, n, 1, 1, 1);
+            EXPECT_EQ(values_of(image.get_erosion(n)), values_of(reference_erosion(image, mask)))
+                << image.width << " x " << image.height << ", square " << n;
+        }
+    }
+}
+
 TEST(Erosion, CachedSquareFollowsTheRequestedSize) {
     const Image picture = random_image(17, 11, 1, 3, 9);
     const auto square = [](uint32_t n) { return Image(n, n, 1, 1, 1); };

@@ -277,7 +277,9 @@ TEST(Resize, CubicMatchesThePlainRuleOnEveryAxisAndBorder) {
     struct Size {
         uint32_t w, h, d, c;
     };
-    const Size sizes[] = {{23, 11, 3, 2}, {4, 3, 2, 3}, {9, 13, 5, 1}, {1, 1, 1, 1}, {17, 2, 3, 2}};
+    // Enlarged, reduced, doubled (two targets per source column), thin.
+    const Size sizes[] = {{23, 11, 3, 2}, {4, 3, 2, 3}, {9, 13, 5, 1}, {1, 1, 1, 1},
+                          {17, 2, 3, 2},  {18, 10, 3, 2}, {1, 13, 1, 2}, {37, 1, 2, 1}};
     for (int border : {-1, 0, 1}) {
         for (const Size& size : sizes) {
             EXPECT_EQ(values_of(source.get_resize(int(size.w), int(size.h), int(size.d), int(size.c), 5, border)),

@@ -37,7 +37,6 @@
 #include <thread>
 #include <vector>
 
-#include "display/display.h"
 #include "display/platform/event_queue.h"
 #include "display/platform/wayland/connection_p.h"
 #include "display/platform/wayland/keyboard_p.h"
@@ -912,15 +911,15 @@ int32_t output_scale() {
     return c.open(error) ? c.largest_scale() : 0;
 }
 
-bool is_wayland(const TavikDisplay& display) { return dynamic_cast<WaylandWindow*>(display.window.get()) != nullptr; }
+bool is_wayland(Window& window) { return dynamic_cast<WaylandWindow*>(&window) != nullptr; }
 
-bool connection_lost(const TavikDisplay& display) {
-    auto* w = dynamic_cast<WaylandWindow*>(display.window.get());
+bool connection_lost(Window& window) {
+    auto* w = dynamic_cast<WaylandWindow*>(&window);
     return !w || w->seen_lost();
 }
 
-int32_t buffer_scale(const TavikDisplay& display) {
-    auto* w = dynamic_cast<WaylandWindow*>(display.window.get());
+int32_t buffer_scale(Window& window) {
+    auto* w = dynamic_cast<WaylandWindow*>(&window);
     return w ? w->scale() : 0;
 }
 

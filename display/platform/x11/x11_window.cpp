@@ -30,7 +30,6 @@
 #include <thread>
 #include <vector>
 
-#include "display/display.h"
 #include "display/platform/clamp_p.h"
 #include "display/platform/event_queue.h"
 #include "display/platform/x11/keymap_p.h"
@@ -602,13 +601,13 @@ uint32_t suggested_scale() {
     return scale;
 }
 
-uint32_t window_id(const TavikDisplay& display) {
-    auto* w = dynamic_cast<X11Window*>(display.window.get());
+uint32_t window_id(Window& window) {
+    auto* w = dynamic_cast<X11Window*>(&window);
     return w ? w->id() : 0;
 }
 
-bool connection_lost(const TavikDisplay& display) {
-    auto* w = dynamic_cast<X11Window*>(display.window.get());
+bool connection_lost(Window& window) {
+    auto* w = dynamic_cast<X11Window*>(&window);
     return !w || w->lost();
 }
 
