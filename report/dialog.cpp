@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "display/display.h"
+#include "display/keys.h"
 #include "display/timing.h"
 #include "image/list.h"
 #include "report/dialog_p.h"
@@ -29,7 +31,6 @@ constexpr uint32_t font_height = 13;
 constexpr int spacing = 12;  // between the buttons, and around the contents
 constexpr int max_buttons = 6;
 
-enum Key : uint32_t { tab = 9, enter = 13, escape = 27, left = 37, up = 38, right = 39, down = 40 };
 
 // Black text on the face colour, in an image just large enough for it.
 Image text_image(const char* text) {
@@ -157,13 +158,52 @@ Image make_canvas(const Layout& layout, const Buttons& buttons, const Image& mes
     return canvas;
 }
 
-// Polls the display every 15 ms until a button is chosen or the window is
-// closed; returns the focused button, or -1 when closed or on Escape.
+// Takes the display's input events every 15 ms, in order, until a button is
+// chosen or the window is closed; returns the focused button, or -1 when
+// closed or on Escape. A key tap or a click that ends between two looks is
+// still seen whole.
 int interact(TavikDisplay& display, const Image& canvas, const Layout& layout, const Buttons& buttons) {
     const uint32_t n = static_cast<uint32_t>(buttons.count);
     int focus = -1, pressed = -1;
-    bool stop = false, redraw = false;
+    bool held = false, stop = false, redraw = false;
     if (display.is_closed) return -1;
+    // While the left button is held, the button under the pointer is the pressed one.
+    const auto press_at = [&](int x, int y) {
+        const int was_pressed = pressed, was_focused = focus;
+        pressed = -1;
+        for (int i = 0; i < buttons.count; ++i) {
+            if (y >= layout.button_y && y < layout.button_y + buttons.height && x >= layout.button_x[i] &&
+                x < layout.button_x[i] + buttons.width) {
+                pressed = focus = i;
+            }
+        }
+        // Only a change of look is redrawn; holding still over a button shows the same picture.
+        if (pressed != was_pressed || focus != was_focused) redraw = true;
+    };
+    const auto key_down = [&](uint32_t key) {
+        // Unsigned on purpose: from no focus (-1) the next button is 0
+        // and the previous one n - 2.
+        const uint32_t old_focus = static_cast<uint32_t>(focus);
+        uint32_t new_focus = old_focus;
+        switch (key) {
+            case keys::tab:
+            case keys::right:
+            case keys::down: new_focus = (old_focus + 1u) % n; break;
+            case keys::enter:
+                if (focus == -1) new_focus = 0;
+                stop = true;
+                break;
+            case keys::escape:
+                new_focus = static_cast<uint32_t>(-1);
+                stop = true;
+                break;
+            case keys::left:
+            case keys::up: new_focus = (old_focus + n - 1u) % n; break;
+            default: break;
+        }
+        focus = static_cast<int>(new_focus);
+        if (new_focus != old_focus) redraw = true;
+    };
     while (!stop) {
         if (redraw) {
             Image picture = canvas;
@@ -178,46 +218,32 @@ int interact(TavikDisplay& display, const Image& canvas, const Layout& layout, c
         tavik::wait(15, display.frame_timer);
         if (display.is_resized) display.resize(static_cast<int>(display.width), static_cast<int>(display.height), true);
 
-        if (display.button & 1u) {
-            // Only a change of look is redrawn; holding still over a button shows the same picture.
-            const int was_pressed = pressed, was_focused = focus;
-            pressed = -1;
-            const int x = display.mouse_x, y = display.mouse_y;
-            for (int i = 0; i < buttons.count; ++i) {
-                if (y >= layout.button_y && y < layout.button_y + buttons.height && x >= layout.button_x[i] &&
-                    x < layout.button_x[i] + buttons.width) {
-                    pressed = focus = i;
-                }
-            }
-            if (pressed != was_pressed || focus != was_focused) redraw = true;
-        } else if (pressed != -1) {
-            stop = true;
-        }
-
-        if (const uint32_t key = display.key; key != 0) {
-            // Unsigned on purpose: from no focus (-1) the next button is 0
-            // and the previous one n - 2.
-            const uint32_t old_focus = static_cast<uint32_t>(focus);
-            uint32_t new_focus = old_focus;
-            switch (key) {
-                case tab:
-                case right:
-                case down: new_focus = (old_focus + 1u) % n; break;
-                case enter:
-                    if (focus == -1) new_focus = 0;
-                    stop = true;
+        while (!stop) {
+            const std::optional<TavikInputEvent> event = display.next_input();
+            if (!event) break;
+            switch (event->kind) {
+                case TavikInputKind::key_down:
+                    key_down(event->code);
+                    // Taken, as the field says to whoever watches it.
+                    display.key = 0;
                     break;
-                case escape:
-                    new_focus = static_cast<uint32_t>(-1);
-                    stop = true;
+                case TavikInputKind::button_down:
+                    if (event->code == 1) {
+                        held = true;
+                        press_at(event->x, event->y);
+                    }
                     break;
-                case left:
-                case up: new_focus = (old_focus + n - 1u) % n; break;
+                case TavikInputKind::pointer_move:
+                    if (held) press_at(event->x, event->y);
+                    break;
+                case TavikInputKind::button_up:
+                    if (event->code == 1 && held) {
+                        held = false;
+                        if (pressed != -1) stop = true;
+                    }
+                    break;
                 default: break;
             }
-            display.key = 0;
-            focus = static_cast<int>(new_focus);
-            if (new_focus != old_focus) redraw = true;
         }
         if (display.is_closed) break;
     }

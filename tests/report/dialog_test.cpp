@@ -233,6 +233,25 @@ TEST_F(Dialog, KeysMoveTheFocusAndChoose) {
     }
 }
 
+// Taps as a tool sends them, each press released at once, right as the
+// dialog appears: none is lost between two of its looks at the display.
+TEST_F(Dialog, InstantTapsOnAFreshDialogAreAllSeen) {
+    struct Case {
+        std::vector<uint32_t> keys;
+        int result;
+    };
+    for (const Case& c : {Case{{enter}, 0}, Case{{escape}, -1}, Case{{tab, tab, enter}, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.keys.size() << " taps ending with " << c.keys.back());
+        const int result = three_buttons([&](Session& session) {
+            for (const uint32_t key : c.keys) {
+                session.window().press_key(key);
+                session.window().release_key(key);
+            }
+        });
+        EXPECT_EQ(result, c.result);
+    }
+}
+
 TEST_F(Dialog, OneButtonKeepsTheFocusOnItself) {
     int result = -2;
     Session session([&] { result = tavik::dialog("One", nullptr, "Abort"); });

@@ -258,3 +258,23 @@ TEST(DialogOnX, WithoutAnXServerTheErrorGoesToStandardError) {
     EXPECT_EQ(program.out(), "caught: " + std::string(raised_message) + "\n");
     EXPECT_EQ(program.exit_code(), 0);
 }
+
+// Keys tapped as xdotool sends them, press and release back to back, once
+// and right as the dialog appears: the dialog ends on the first try.
+TEST(DialogOnX, InstantTapsOnAFreshDialogAreSeen) {
+    VirtualServer server;
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    for (const std::vector<std::string>& keys :
+         {std::vector<std::string>{"Return"}, {"Escape"}, {"Tab", "Return"}}) {
+        SCOPED_TRACE(keys.front() + ", " + std::to_string(keys.size()) + " keys");
+        Process program({TAVIK_RAISE_ARGUMENT_ERROR}, server.environment());
+        ASSERT_TRUE(program.started());
+        const std::string window = find_window(server, "TavikArgumentException");
+        ASSERT_FALSE(window.empty()) << program.err();
+        std::vector<std::string> command{"xdotool", "windowfocus", "--sync", window, "key", "--delay", "0"};
+        command.insert(command.end(), keys.begin(), keys.end());
+        run(command, server.environment());
+        ASSERT_TRUE(program.wait_exit()) << "the dialog missed the taps";
+        EXPECT_EQ(program.out(), "caught: " + std::string(raised_message) + "\n");
+    }
+}
