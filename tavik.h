@@ -15,7 +15,8 @@
 //   tavik::code_page_from_utf8  UTF-8 text for the fonts    (draw/code_page.h)
 //   platform::headless  an in-memory screen for displays: no X server needed,
 //                     input injected, shown pixels read back
-//                     (display/platform/headless/headless.h)
+//                     (display/platform/headless/headless.h; a display's
+//                     windows there: display/headless_display.h)
 //   tavik::wait       loop pacing                          (display/timing.h)
 //   exceptions        TavikArgumentException, TavikInstanceException (report/)
 //   tavik::dialog     modal message box with up to six buttons (report/dialog.h)
@@ -25,6 +26,7 @@
 #include "tavik_version.h"
 
 #include "display/display.h"
+#include "display/headless_display.h"
 #include "display/platform/headless/headless.h"
 #include "display/timing.h"
 #include "draw/code_page.h"

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "filters/deriche_p.h"
 #include "image/image.h"
 #include "image/pixel_math_p.h"
 #include "image/vector_clones_p.h"
@@ -149,12 +150,30 @@ inline __attribute__((always_inline)) void filter_lines(const Coefficients& k, u
 // Built for several vector widths: the same operations in the same order,
 // and no fused multiply-adds, so every width gives the same results.
 TAVIK_VECTOR_CLONES
-void filter_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+void filter_block_plain(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
     filter_lines<block_lines>(k, lines, stride, n, causal);
 }
+
 TAVIK_VECTOR_CLONES
-void filter_16_lines(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+void filter_16_lines_plain(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
     filter_lines<16>(k, lines, stride, n, causal);
+}
+
+// 16 lines, with AVX2 where the processor has it.
+void filter_16_lines(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+    static const bool in_vectors = detail::avx2_supported();
+    if (!in_vectors) return filter_16_lines_plain(k, lines, stride, n, causal);
+    const detail::DericheCoefficients d{k.a0, k.a1, k.a2, k.a3, k.b1, k.b2, k.coefp, k.coefn};
+    detail::filter_16_lines_avx2(d, lines, stride, n, causal);
+}
+
+// A block as two halves of 16 lines where the processor has AVX2.
+void filter_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
+    static const bool in_vectors = detail::avx2_supported();
+    if (!in_vectors) return filter_block_plain(k, lines, stride, n, causal);
+    static_assert(block_lines == 32, "a block is two halves of 16 lines");
+    filter_16_lines(k, lines, stride, n, causal);
+    filter_16_lines(k, lines + 16, stride, n, causal);
 }
 TAVIK_VECTOR_CLONES
 void filter_8_lines(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/platform/headless/headless.h"
+#include "display/headless_display.h"
 
 namespace tavik_test {
 

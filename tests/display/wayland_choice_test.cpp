@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "display/display.h"
-#include "display/platform/headless/headless.h"
-#include "display/platform/wayland/wayland.h"
-#include "display/platform/x11/x11.h"
+#include "display/headless_display.h"
+#include "display/native_display_p.h"
 #include "support/expect_message.h"
 #include "support/weston.h"
 #include "window_pattern.h"

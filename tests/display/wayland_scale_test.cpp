@@ -6,7 +6,7 @@
 #include <string>
 
 #include "display/display.h"
-#include "display/platform/wayland/wayland.h"
+#include "display/native_display_p.h"
 #include "support/weston.h"
 #include "window_pattern.h"
 

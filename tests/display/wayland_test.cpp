@@ -2,8 +2,11 @@
 // it survives the compositor's end.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include "display/display.h"
-#include "display/platform/wayland/wayland.h"
+#include "display/native_display_p.h"
 #include "support/weston.h"
 #include "window_pattern.h"
 
@@ -12,6 +15,7 @@ namespace {
 
 using namespace tavik_library;
 namespace wayland = tavik_library::platform::wayland;
+using std::chrono::seconds;
 
 class WaylandDisplay : public ::testing::Test {
 protected:
@@ -38,6 +42,36 @@ TEST_F(WaylandDisplay, ShowsExactlyTheImagesPixels) {
                                std::chrono::seconds(20)));
         EXPECT_EQ(wayland::buffer_scale(display), c.scale);
         EXPECT_FALSE(wayland::connection_lost(display));
+    }
+}
+
+// A compositor that goes away closes the display, whatever the program was
+// doing, and leaves nothing that blocks its end.
+TEST_F(WaylandDisplay, KilledCompositorIsAClose) {
+    enum class Doing { idle, showing_frames, waiting };
+    for (Doing doing : {Doing::idle, Doing::showing_frames, Doing::waiting}) {
+        SCOPED_TRACE(static_cast<int>(doing));
+        Weston weston;
+        const Tavik<unsigned char> frame = pattern(256, 360);
+        auto display = std::make_unique<TavikDisplay>(frame, "lost");
+        std::atomic<bool> stop{false};
+        std::future<void> program;
+        if (doing == Doing::showing_frames) {
+            program = std::async(std::launch::async, [&] {
+                while (!stop) display->display(frame);
+            });
+        } else if (doing == Doing::waiting) {
+            program = std::async(std::launch::async, [&] { display->wait(); });
+        }
+        weston.kill_now();
+        EXPECT_TRUE(eventually([&] { return display->is_closed.load(); }, seconds(1)));
+        EXPECT_TRUE(wayland::connection_lost(*display));
+        if (program.valid()) {
+            stop = true;
+            EXPECT_EQ(program.wait_for(seconds(1)), std::future_status::ready);
+        }
+        auto destroyed = std::async(std::launch::async, [&] { display.reset(); });
+        EXPECT_EQ(destroyed.wait_for(seconds(5)), std::future_status::ready);
     }
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/platform/win32/win32.h"
+#include "display/native_display_p.h"
 #include "support/eventually.h"
 #include "window_pattern.h"
 

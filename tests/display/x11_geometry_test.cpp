@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "display/display.h"
-#include "display/platform/x11/x11.h"
+#include "display/native_display_p.h"
 #include "x_server.h"
 
 namespace tavik_test {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "display/display.h"
-#include "display/platform/x11/x11.h"
+#include "display/native_display_p.h"
 #include "window_pattern.h"
 #include "x_server.h"
 

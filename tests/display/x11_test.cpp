@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include "display/display.h"
-#include "display/platform/x11/x11.h"
+#include "display/native_display_p.h"
 #include "lost_window_checks.h"
 #include "support/expect_message.h"
 #include "window_pattern.h"
@@ -213,6 +215,46 @@ TEST_F(X11Display, AWindowDestroyedByAnotherClientIsLostAndAUsersCloseIsNot) {
     closed.move(20, 20);
     EXPECT_FALSE(closed.is_closed);
     EXPECT_TRUE(eventually([&] { return observer.mapped(x11::window_id(closed)); }));
+}
+
+// Connecting reads the authority file through code that is not thread-safe;
+// displays opened and reset from many threads, beside screen size queries,
+// must neither race (ThreadSanitizer) nor leak (LeakSanitizer).
+TEST_F(X11Display, DisplaysOpenAndResetFromManyThreadsBesideScreenQueries) {
+    XServer server(800, 600);
+    Observer observer;  // keeps the server from resetting between clients
+    constexpr int openers = 6, askers = 4, rounds = 4;
+    std::atomic<bool> go{false};
+    std::atomic<int> opened{0}, wrong_sizes{0}, failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < openers; ++t) {
+        threads.emplace_back([&] {
+            while (!go) std::this_thread::yield();
+            try {
+                for (int round = 0; round < rounds; ++round) {
+                    TavikDisplay display(pattern(32, 24), "many");
+                    display.reset();
+                    display.assign(16, 16, "again");
+                    if (x11::window_id(display) != 0) ++opened;
+                }
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        });
+    }
+    for (int t = 0; t < askers; ++t) {
+        threads.emplace_back([&] {
+            while (!go) std::this_thread::yield();
+            for (int round = 0; round < 4 * rounds; ++round) {
+                if (TavikDisplay::screen_width() != 800 || TavikDisplay::screen_height() != 600) ++wrong_sizes;
+            }
+        });
+    }
+    go = true;
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(opened, openers * rounds);
+    EXPECT_EQ(wrong_sizes, 0);
 }
 
 TEST_F(X11Display, NoServerGivesTheMessageAndLeavesNothingOpen) {

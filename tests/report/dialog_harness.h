@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/platform/headless/headless.h"
+#include "display/headless_display.h"
 #include "report/dialog_p.h"
 
 namespace dialog_test {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/platform/headless/headless.h"
+#include "display/headless_display.h"
 #include "tests/soak/memory_p.h"
 
 namespace {

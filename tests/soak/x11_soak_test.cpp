@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/platform/x11/x11.h"
+#include "display/native_display_p.h"
 #include "display/x_server.h"
 #include "report/exception.h"
 #include "tests/soak/memory_p.h"

@@ -125,6 +125,17 @@ public:
             throw std::runtime_error("weston did not start; its log: " + log());
         }
         setenv("WAYLAND_DISPLAY", socket_.c_str(), 1);
+        // The nested weston follows the X pointer from the moment it enters
+        // its window, and draws its cursor where it last saw it: the pointer
+        // passes the bottom-left corner, clear of where windows appear, and
+        // waits outside, in the margin around weston's window.
+        if (x_server_) {
+            const uint32_t width = options.width * static_cast<uint32_t>(options.scale);
+            const uint32_t height = options.height * static_cast<uint32_t>(options.scale);
+            run({"xdotool", "mousemove", std::to_string(width + 32), std::to_string(height + 32)});
+            run({"xdotool", "mousemove", "2", std::to_string(height - 2)});
+            run({"xdotool", "mousemove", std::to_string(width + 32), std::to_string(height + 32)});
+        }
     }
 
     // weston gets a bounded while to end on SIGTERM, then is killed.
@@ -138,6 +149,16 @@ public:
     Weston& operator=(const Weston&) = delete;
 
     const std::string& socket() const { return socket_; }
+    // Where the output's top-left corner is on the X screen of a nested
+    // weston: its window's origin, found by its name.
+    std::pair<int32_t, int32_t> output_origin() const {
+        const std::string id = output_of({"xdotool", "search", "--name", "Weston Compositor"});
+        if (id.empty()) return {0, 0};
+        const std::string geometry = output_of({"xdotool", "getwindowgeometry", "--shell", id.substr(0, id.find('\n'))});
+        int32_t x = 0, y = 0;
+        std::sscanf(geometry.c_str(), "WINDOW=%*d X=%d Y=%d", &x, &y);
+        return {x, y};
+    }
     XServer* x_server() { return x_server_.get(); }
     void kill_now() {
         if (pid_ <= 0) return;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/display.h"
 #include "display/platform/clamp_p.h"
 #include "display/platform/headless/headless_screen_p.h"
 
@@ -37,13 +36,7 @@ void select(uint32_t screen_width, uint32_t screen_height) {
 
 FrameExtents headless_frame_extents() { return framed_extents; }
 
-HeadlessWindow* window_of(const TavikDisplay& display) {
-    return dynamic_cast<HeadlessWindow*>(display.window.get());
-}
-
-HeadlessWindow* backdrop_of(const TavikDisplay& display) {
-    return dynamic_cast<HeadlessWindow*>(display.background_window.get());
-}
+HeadlessWindow* headless_window(Window& window) { return dynamic_cast<HeadlessWindow*>(&window); }
 
 void set_modes(const std::vector<DisplayMode>& modes) {
     Screen& s = screen();

@@ -10,10 +10,6 @@
 #include "display/platform/event_queue.h"
 #include "display/platform/platform.h"
 
-namespace tavik_library {
-class TavikDisplay;
-}
-
 namespace tavik_library::platform::headless {
 
 class HeadlessWindow;
@@ -25,10 +21,9 @@ class HeadlessWindow;
 /// queue that the display's window thread reads.
 void select(uint32_t screen_width = 1280, uint32_t screen_height = 1024);
 
-/// The window of a display; null when it has none.
-HeadlessWindow* window_of(const TavikDisplay& display);
-/// The full-screen backdrop of a display; null when it has none.
-HeadlessWindow* backdrop_of(const TavikDisplay& display);
+/// A window as the headless backend's own; null when it is another
+/// backend's. (For a display's window, see display/headless_display.h.)
+HeadlessWindow* headless_window(Window& window);
 
 /// Replaces the screen's modes; the first is the current one.
 void set_modes(const std::vector<DisplayMode>& modes);

@@ -41,10 +41,12 @@ void global(void* data, wl_registry* registry, uint32_t name, const char* interf
         c->compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !c->shm) {
         c->shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
-    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !c->seat) {
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && c->seat_global == 0) {
+        // Bound by the window, which listens to it from the start: a seat
+        // tells its devices once, right after the bind.
+        c->seat_global = name;
         // Version 5 adds the pointer's frame event; older seats work too.
         c->seat_version = std::min(version, 5u);
-        c->seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         Output o;
         o.name = name;
@@ -113,6 +115,13 @@ int32_t Connection::largest_scale() const {
     int32_t scale = 1;
     for (const Output& o : outputs) scale = std::max(scale, o.scale);
     return scale;
+}
+
+wl_seat* Connection::bind_seat() {
+    if (!seat && seat_global != 0) {
+        seat = static_cast<wl_seat*>(wl_registry_bind(registry, seat_global, &wl_seat_interface, seat_version));
+    }
+    return seat;
 }
 
 Output* Connection::find_output(wl_output* output) {

@@ -36,10 +36,15 @@ public:
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
-    wl_seat* seat = nullptr;
+    wl_seat* seat = nullptr;   // once bound by bind_seat()
+    uint32_t seat_global = 0;  // the registry's name of the first seat, 0 for none
     uint32_t seat_version = 0;
     bool has_shell = false;  // xdg_wm_base, which libdecor binds itself
     std::vector<Output> outputs;
+
+    // Binds the first seat the compositor offers; null when it offers none.
+    // The caller adds its listener before the next dispatch.
+    wl_seat* bind_seat();
 
     // The largest scale among the outputs, 1 with none.
     int32_t largest_scale() const;

@@ -37,7 +37,6 @@
 #include <thread>
 #include <vector>
 
-#include "display/display.h"
 #include "display/platform/event_queue.h"
 #include "display/platform/wayland/connection_p.h"
 #include "display/platform/wayland/keyboard_p.h"
@@ -114,7 +113,7 @@ public:
             client_height_ = std::max<uint32_t>(1, spec.outer_height);
         }
         decor_ = libdecor_new(c_->display, &decor_interface);
-        if (c_->seat) wl_seat_add_listener(c_->seat, &seat_listener, this);
+        if (wl_seat* seat = c_->bind_seat()) wl_seat_add_listener(seat, &seat_listener, this);
         // libdecor learns the compositor's globals, the seat its devices.
         wl_display_roundtrip(c_->display);
         if (spec.visible) map();
@@ -130,11 +129,7 @@ public:
 
     bool next_event(Event& event) override {
         // A run being coalesced takes in what has arrived meanwhile.
-        const EventQueue::Fill fill = [this](EventKind) {
-            const uint64_t before = events_.mark();
-            read_now();
-            return events_.mark() != before;
-        };
+        const EventQueue::Fill fill = [this](EventKind) { return read_now(); };
         for (;;) {
             if (events_.take(event, fill)) return true;
             if (lost_ || events_.closed()) {
@@ -255,9 +250,9 @@ public:
             inline_commit = !looping_ || std::this_thread::get_id() == owner_;
         }
         if (inline_commit) {
+            if (!looping_quiet()) no_loop_ahead();
             read_now();
             commit_frames();
-            if (!looping_) events_.end();  // no loop would ever take them
         } else {
             wake();
         }
@@ -307,9 +302,12 @@ private:
         return wl_display_dispatch_pending(d) >= 0 && !lost();
     }
 
-    // Handles whatever has already arrived, without waiting.
-    void read_now() {
+    // Handles whatever has already arrived, without waiting; true when that
+    // queued any event.
+    bool read_now() {
+        const uint64_t before = events_.mark();
         if (!wait_and_read(0)) lost_ = true;
+        return events_.mark() != before;
     }
 
     // Runs `work` on the window thread and returns once the events it caused
@@ -328,10 +326,18 @@ private:
                 return;
             }
         }
+        if (!looping_quiet()) no_loop_ahead();
         work();
         commit_frames();
         wl_display_flush(c_->display);
-        if (!looping_quiet()) events_.end();  // no loop would ever take them
+    }
+
+    // Called on the program's thread while no loop runs: none will (a
+    // display without events, or one whose loop has ended), so events from
+    // now on are dropped rather than kept for nobody.
+    void no_loop_ahead() {
+        if (accepting_events_) events_.end();
+        accepting_events_ = false;
     }
 
     bool looping_quiet() {
@@ -347,6 +353,8 @@ private:
         }
         for (Request* request : batch) {
             request->work();
+            // What the request caused and has already arrived counts too.
+            read_now();
             std::lock_guard<std::mutex> lock(mutex_);
             request->mark = events_.mark();
             request->done = true;
@@ -363,10 +371,13 @@ private:
             requests_.clear();
             done_.notify_all();
         }
+        accepting_events_ = false;
         events_.end();
     }
 
-    void push(const Event& event) { events_.push(event); }
+    void push(const Event& event) {
+        if (accepting_events_) events_.push(event);
+    }
 
     // --- The surface and its frame -------------------------------------------
 
@@ -855,6 +866,9 @@ private:
     int32_t repeat_rate_ = 25, repeat_delay_ = 600;
     uint32_t repeat_key_ = 0;
     EventQueue events_;
+    // False once no loop will take events again; set on the thread that
+    // then uses the connection.
+    bool accepting_events_ = true;
     std::atomic<bool> lost_{false};
 
     std::mutex mutex_;  // guards what follows
@@ -912,15 +926,15 @@ int32_t output_scale() {
     return c.open(error) ? c.largest_scale() : 0;
 }
 
-bool is_wayland(const TavikDisplay& display) { return dynamic_cast<WaylandWindow*>(display.window.get()) != nullptr; }
+bool is_wayland(Window& window) { return dynamic_cast<WaylandWindow*>(&window) != nullptr; }
 
-bool connection_lost(const TavikDisplay& display) {
-    auto* w = dynamic_cast<WaylandWindow*>(display.window.get());
+bool connection_lost(Window& window) {
+    auto* w = dynamic_cast<WaylandWindow*>(&window);
     return !w || w->seen_lost();
 }
 
-int32_t buffer_scale(const TavikDisplay& display) {
-    auto* w = dynamic_cast<WaylandWindow*>(display.window.get());
+int32_t buffer_scale(Window& window) {
+    auto* w = dynamic_cast<WaylandWindow*>(&window);
     return w ? w->scale() : 0;
 }
 

@@ -1,6 +1,5 @@
 #include "display/platform/win32/win32_window_p.h"
 
-#include "display/display.h"
 #include "display/platform/clamp_p.h"
 #include "display/platform/win32/win32.h"
 
@@ -279,8 +278,8 @@ void Win32Window::present(const uint32_t* pixels, uint32_t width, uint32_t heigh
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
 }
 
-void* window_handle(const TavikDisplay& display) {
-    auto* w = dynamic_cast<Win32Window*>(display.window.get());
+void* window_handle(Window& window) {
+    auto* w = dynamic_cast<Win32Window*>(&window);
     return w ? w->handle() : nullptr;
 }
 

@@ -1,17 +1,16 @@
-// What a test or a tool may ask of a display's X11 window, without XCB.
+// What a test or a tool may ask of an X11 window, without XCB.
 #pragma once
 
 #include <cstdint>
 
-namespace tavik_library {
-class TavikDisplay;
-}
+#include "display/platform/platform.h"
 
 namespace tavik_library::platform::x11 {
 
-// The X window id of a display's window; 0 when it has no X11 window.
-uint32_t window_id(const TavikDisplay& display);
-// Whether the display's X connection has failed (or it has none).
-bool connection_lost(const TavikDisplay& display);
+// The X window id of a window; 0 when it is not an X11 window.
+uint32_t window_id(Window& window);
+// Whether the window's X connection has failed (true when it is not an X11
+// window).
+bool connection_lost(Window& window);
 
 }  // namespace tavik_library::platform::x11

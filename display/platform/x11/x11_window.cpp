@@ -30,10 +30,10 @@
 #include <thread>
 #include <vector>
 
-#include "display/display.h"
 #include "display/platform/clamp_p.h"
 #include "display/platform/event_queue.h"
 #include "display/platform/x11/keymap_p.h"
+#include "display/platform/x11/x11_connection_p.h"
 #include "display/platform/x11/x11.h"
 #include "display/platform/x11/x11_p.h"
 #include "display/platform/x11/x11_screen_scale_p.h"
@@ -562,37 +562,6 @@ private:
     uint32_t client_width_ = 0, client_height_ = 0;
 };
 
-namespace {
-
-// A connection to the X server named by DISPLAY, or null.
-//
-// A busy server whose queue of clients waiting to be accepted is full makes
-// the socket's connect fail with EAGAIN; that is a transient refusal, so the
-// connection is tried again for up to about a second before giving up.
-xcb_connection_t* connect(xcb_screen_t** screen) {
-    int screen_number = 0;
-    xcb_connection_t* c = nullptr;
-    for (int attempt = 0;; ++attempt) {
-        errno = 0;
-        c = xcb_connect(nullptr, &screen_number);
-        if (!xcb_connection_has_error(c)) break;
-        const bool server_busy = xcb_connection_has_error(c) == XCB_CONN_ERROR && errno == EAGAIN;
-        xcb_disconnect(c);
-        if (!server_busy || attempt == 100) return nullptr;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
-    if (!it.rem) {
-        xcb_disconnect(c);
-        return nullptr;
-    }
-    *screen = it.data;
-    return c;
-}
-
-}  // namespace
-
 std::unique_ptr<Window> open_window(std::string& error) {
     xcb_screen_t* screen = nullptr;
     xcb_connection_t* c = connect(&screen);
@@ -613,18 +582,17 @@ std::unique_ptr<Window> open_window(std::string& error) {
 FrameExtents frame_extents() { return {}; }
 
 bool current_mode(DisplayMode& mode) {
-    xcb_screen_t* screen = nullptr;
-    xcb_connection_t* c = connect(&screen);
-    if (!c) return false;
-    mode = DisplayMode{display_mode_record_size, screen->root_depth == 24 ? 32u : screen->root_depth,
-                       screen->width_in_pixels, screen->height_in_pixels, 0};
-    xcb_disconnect(c);
-    return true;
+    return query_screen([&mode](xcb_connection_t*, xcb_screen_t* screen, uint32_t width, uint32_t height) {
+        mode = DisplayMode{display_mode_record_size, screen->root_depth == 24 ? 32u : screen->root_depth, width,
+                           height, 0};
+    });
 }
 
 bool enumerate_mode(uint32_t index, DisplayMode& mode) { return index == 0 && x11::current_mode(mode); }
 
 uint32_t suggested_scale() {
+    // A connection of its own: the physical size the scale may come from is
+    // the one a new connection is told.
     xcb_screen_t* screen = nullptr;
     xcb_connection_t* c = connect(&screen);
     if (!c) return 1;
@@ -633,13 +601,13 @@ uint32_t suggested_scale() {
     return scale;
 }
 
-uint32_t window_id(const TavikDisplay& display) {
-    auto* w = dynamic_cast<X11Window*>(display.window.get());
+uint32_t window_id(Window& window) {
+    auto* w = dynamic_cast<X11Window*>(&window);
     return w ? w->id() : 0;
 }
 
-bool connection_lost(const TavikDisplay& display) {
-    auto* w = dynamic_cast<X11Window*>(display.window.get());
+bool connection_lost(Window& window) {
+    auto* w = dynamic_cast<X11Window*>(&window);
     return !w || w->lost();
 }
 

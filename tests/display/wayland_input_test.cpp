@@ -1,0 +1,123 @@
+// Input on a real Wayland compositor: weston nested in an Xvfb, played from
+// outside with xdotool on that X server, as a user would.
+#include <gtest/gtest.h>
+
+#include "display/display.h"
+#include "display/native_display_p.h"
+#include "support/weston.h"
+#include "window_pattern.h"
+
+namespace tavik_test {
+namespace {
+
+using namespace tavik_library;
+namespace wayland = tavik_library::platform::wayland;
+using std::chrono::seconds;
+
+class WaylandInput : public ::testing::Test {
+protected:
+    void SetUp() override { platform::select_backend(platform::Backend::wayland); }
+};
+
+// Where the display's image shows on the X screen weston is nested in.
+struct Placement {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+Placement place(Weston& weston, const Tavik<unsigned char>& image) {
+    const std::vector<uint32_t> want = expected_pixels(image);
+    uint32_t left = 0, top = 0;
+    const bool shown = eventually([&] { return weston.screenshot().find(want, image.width, image.height, left, top); },
+                                  seconds(20));
+    if (!shown) throw std::runtime_error("the image never showed");
+    const auto [x, y] = weston.output_origin();
+    return {x + static_cast<int32_t>(left), y + static_cast<int32_t>(top)};
+}
+
+int xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    return run(arguments);
+}
+
+TEST_F(WaylandInput, PointerButtonsWheelKeysAndCloseReachTheEventFields) {
+    Weston weston({.nested = true});
+    const Tavik<unsigned char> image = pattern(200, 100);
+    TavikDisplay display(image, "input");
+    ASSERT_TRUE(wayland::is_wayland(display));
+    const Placement at = place(weston, image);
+
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(at.x + 30), std::to_string(at.y + 40)}), 0);
+    EXPECT_TRUE(eventually([&] { return display.mouse_x == 30 && display.mouse_y == 40; }))
+        << display.mouse_x << ", " << display.mouse_y;
+    // X numbers the buttons left 1, middle 2, right 3. The first click also
+    // gives the window the keyboard.
+    for (const auto& [x_button, bit] : {std::pair{"1", 1u}, {"3", 2u}, {"2", 4u}}) {
+        ASSERT_EQ(xdotool({"click", x_button}), 0);
+        EXPECT_TRUE(eventually([&] { return display.button_history[1] == bit && display.button == 0u; }))
+            << x_button;
+    }
+    ASSERT_EQ(xdotool({"click", "4"}), 0);
+    EXPECT_TRUE(eventually([&] { return display.wheel_notches == 1; }));
+    ASSERT_EQ(xdotool({"click", "5"}), 0);
+    ASSERT_EQ(xdotool({"click", "5"}), 0);
+    EXPECT_TRUE(eventually([&] { return display.wheel_notches == -1; }));
+
+    // The codes are those the X11 backend gives: a letter's is its capital,
+    // with Shift held or not.
+    struct Key {
+        const char* name;
+        uint32_t code;
+    };
+    for (const Key& k : {Key{"q", 81}, Key{"shift+q", 81}, Key{"Escape", 27}, Key{"Tab", 9}, Key{"Return", 13},
+                         Key{"Left", 37}, Key{"Down", 40}, Key{"F1", 112}, Key{"7", 55}, Key{"shift+7", 55}}) {
+        ASSERT_EQ(xdotool({"keydown", k.name}), 0);
+        EXPECT_TRUE(eventually([&] { return display.key == k.code; })) << k.name << ": " << display.key;
+        ASSERT_EQ(xdotool({"keyup", k.name}), 0);
+        EXPECT_TRUE(eventually([&] { return display.key == 0u; })) << k.name;
+    }
+    ASSERT_EQ(xdotool({"keydown", "shift"}), 0);
+    EXPECT_TRUE(eventually([&] { return display.key == 16u; }));
+    ASSERT_EQ(xdotool({"keyup", "shift"}), 0);
+
+    // The close button of the title bar libdecor draws: the right end of a
+    // bar above the image.
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(at.x + 200 - 12), std::to_string(at.y - 12)}), 0);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    EXPECT_TRUE(eventually([&] { return display.is_closed.load(); }));
+}
+
+// No client may move the pointer: set_mouse() moves the position the display
+// reports, and the real pointer's motion counts from there on, stopping at
+// the window's edges, until the pointer leaves the window.
+TEST_F(WaylandInput, SetMouseMovesTheReportedPointer) {
+    Weston weston({.nested = true});
+    const Tavik<unsigned char> image = pattern(200, 100);
+    TavikDisplay display(image, "moved");
+    const Placement at = place(weston, image);
+    const auto move_to = [&](int32_t x, int32_t y) {
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(at.x + x), std::to_string(at.y + y)}), 0);
+    };
+    const auto reported = [&](int32_t x, int32_t y) {
+        return eventually([&] { return display.mouse_x == x && display.mouse_y == y; });
+    };
+    move_to(30, 40);
+    ASSERT_TRUE(reported(30, 40));
+    display.set_mouse(100, 50);
+    EXPECT_EQ(display.mouse_x, 100);
+    EXPECT_EQ(display.mouse_y, 50);
+    move_to(40, 45);
+    EXPECT_TRUE(reported(110, 55)) << display.mouse_x << ", " << display.mouse_y;
+    // Past the right edge it stops; coming back moves it at once.
+    move_to(190, 45);
+    EXPECT_TRUE(reported(199, 55)) << display.mouse_x << ", " << display.mouse_y;
+    move_to(180, 45);
+    EXPECT_TRUE(reported(189, 55)) << display.mouse_x << ", " << display.mouse_y;
+    // Out of the window and back: the real position again.
+    move_to(-60, -60);
+    move_to(20, 20);
+    EXPECT_TRUE(reported(20, 20)) << display.mouse_x << ", " << display.mouse_y;
+}
+
+}  // namespace
+}  // namespace tavik_test
