@@ -47,6 +47,14 @@ namespace tavik_library::platform::x11 {
 
 namespace {
 
+// WM_NORMAL_HINTS: a WM_SIZE_HINTS of 18 values, the flags first and the
+// window gravity last; the flags that say which values hold.
+constexpr uint32_t size_hints_length = 18;
+constexpr uint32_t size_hints_gravity = 17;
+constexpr uint32_t size_hint_user_position = 1 << 0;
+constexpr uint32_t size_hint_program_position = 1 << 2;
+constexpr uint32_t size_hint_window_gravity = 1 << 9;
+
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
@@ -100,16 +108,19 @@ public:
     uint32_t id() const { return window_; }
     bool lost() { return xcb_connection_has_error(c_) != 0; }
 
+    // --- Making the window ---------------------------------------------------
+
     void create(const WindowSpec& spec) override {
         window_ = xcb_generate_id(c_);
         // The protocol carries positions in 16 signed bits and sizes in 16
         // unsigned ones (at least 1).
         const int16_t x = spec.default_position ? 0 : clamp_to<int16_t>(spec.x);
         const int16_t y = spec.default_position ? 0 : clamp_to<int16_t>(spec.y);
-        // Framed windows are drawn as their client area: the frame, when a
-        // window manager adds one, lies outside it.
-        const uint16_t w = clamp_size_to<uint16_t>(int64_t{spec.outer_width} - 2 * int64_t{frame_.left});
-        const uint16_t h = clamp_size_to<uint16_t>(int64_t{spec.outer_height} - frame_.top - frame_.bottom);
+        // The outer size is the client area's: the frame, when a window
+        // manager adds one, lies outside the window and is not counted
+        // (frame_extents() is empty).
+        const uint16_t w = clamp_size_to<uint16_t>(int64_t{spec.outer_width});
+        const uint16_t h = clamp_size_to<uint16_t>(int64_t{spec.outer_height});
         const uint32_t event_mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                     XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
                                     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
@@ -134,11 +145,12 @@ public:
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, wm_protocols_, XCB_ATOM_ATOM, 32, 1,
                             &wm_delete_window_);
         // Size hints: position as given, static gravity.
-        uint32_t hints[18] = {};
-        hints[0] = (spec.default_position ? 0u : 1u | 4u) | 512u;
-        hints[17] = XCB_GRAVITY_STATIC;
+        uint32_t hints[size_hints_length] = {};
+        hints[0] = (spec.default_position ? 0u : size_hint_user_position | size_hint_program_position) |
+                   size_hint_window_gravity;
+        hints[size_hints_gravity] = XCB_GRAVITY_STATIC;
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
-                            32, 18, hints);
+                            32, size_hints_length, hints);
         if (!spec.framed) {
             // No decorations: flags (decorations), functions, decorations 0, ...
             const uint32_t motif[5] = {2, 0, 0, 0, 0};
@@ -189,6 +201,8 @@ public:
         sync(c_);
     }
 
+    // --- The window thread's loop --------------------------------------------
+
     void begin_event_loop() override {
         events_.begin();
         std::lock_guard<std::mutex> lock(mutex_);
@@ -228,6 +242,8 @@ public:
         wake();
     }
 
+    // --- Calls from any thread -----------------------------------------------
+
     void show(bool visible) override {
         call([this, visible] {
             visible_ = visible;
@@ -263,23 +279,22 @@ public:
             x = client_x_;
             y = client_y_;
         }
-        return {x - frame_.left, y - frame_.top, x + static_cast<int32_t>(client_width_) + frame_.right,
-                y + static_cast<int32_t>(client_height_) + frame_.bottom};
+        return {x, y, x + static_cast<int32_t>(client_width_), y + static_cast<int32_t>(client_height_)};
     }
 
     void set_outer_position(int32_t x, int32_t y) override {
         call([this, x, y] {
             // INT16 on the wire, sent sign-extended in 32 bits.
-            const uint32_t values[] = {static_cast<uint32_t>(int32_t{clamp_to<int16_t>(int64_t{x} + frame_.left)}),
-                                       static_cast<uint32_t>(int32_t{clamp_to<int16_t>(int64_t{y} + frame_.top)})};
+            const uint32_t values[] = {static_cast<uint32_t>(int32_t{clamp_to<int16_t>(int64_t{x})}),
+                                       static_cast<uint32_t>(int32_t{clamp_to<int16_t>(int64_t{y})})};
             xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
         });
     }
 
     void set_outer_size(uint32_t width, uint32_t height) override {
         call([this, width, height] {
-            const uint32_t values[] = {clamp_size_to<uint16_t>(int64_t{width} - frame_.left - frame_.right),
-                                       clamp_size_to<uint16_t>(int64_t{height} - frame_.top - frame_.bottom)};
+            const uint32_t values[] = {clamp_size_to<uint16_t>(int64_t{width}),
+                                       clamp_size_to<uint16_t>(int64_t{height})};
             xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
         });
     }
@@ -345,6 +360,8 @@ private:
         bool done = false;
         uint64_t mark = 0;  // the events it caused, for EventQueue::wait_handled()
     };
+
+    // --- Handing work to the window thread -----------------------------------
 
     void wake() {
         const uint64_t one = 1;
@@ -420,6 +437,8 @@ private:
         }
         events_.end();
     }
+
+    // --- Converting X events -------------------------------------------------
 
     // Converts every event that has arrived; true when there was any.
     bool read_events() {
@@ -542,7 +561,6 @@ private:
     int wake_fd_ = -1;
     bool swap_bytes_ = false;
     size_t max_request_bytes_ = 0;
-    FrameExtents frame_{};
     xcb_window_t window_ = 0;
     xcb_gcontext_t gc_ = 0;
     xcb_cursor_t invisible_cursor_ = 0;
