@@ -35,6 +35,7 @@
 #include "display/platform/x11/keymap_p.h"
 #include "display/platform/x11/x11_connection_p.h"
 #include "display/platform/x11/x11.h"
+#include "display/platform/x11/x11_keyboard_p.h"
 #include "display/platform/x11/x11_p.h"
 #include "display/platform/x11/x11_screen_scale_p.h"
 
@@ -80,6 +81,16 @@ std::string utf8_from_latin1(const char* text) {
 std::string display_name() {
     const char* name = std::getenv("DISPLAY");
     return name && *name ? std::string("\"") + name + "\"" : std::string("not set");
+}
+
+// The modifier bits of an event's core key and button mask: Shift, Control,
+// Mod1 (Alt) and Mod5 (AltGr in the usual keymaps).
+uint32_t modifiers_of(uint16_t state) {
+    uint32_t bits = 0;
+    if (state & XCB_MOD_MASK_SHIFT) bits |= modifier_shift;
+    if (state & XCB_MOD_MASK_CONTROL) bits |= modifier_control;
+    if (state & (XCB_MOD_MASK_1 | XCB_MOD_MASK_5)) bits |= modifier_alt;
+    return bits;
 }
 
 // One round trip: every event the server produced before it has arrived.
@@ -194,6 +205,8 @@ public:
                                          XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
                 nullptr));
         }
+        keyboard_ = std::make_unique<X11Keyboard>(c_);
+        // For a server without XKB: the keys' first symbols.
         keysyms_ = xcb_key_symbols_alloc(c_);
 
         if (spec.visible) xcb_map_window(c_, window_);
@@ -464,6 +477,7 @@ private:
     }
 
     void convert(xcb_generic_event_t* e) {
+        if (keyboard_ && keyboard_->handle(e)) return;
         switch (e->response_type & ~0x80) {
         case XCB_EXPOSE:
             if (reinterpret_cast<xcb_expose_event_t*>(e)->count == 0) push({EventKind::paint});
@@ -509,11 +523,24 @@ private:
         case XCB_KEY_PRESS:
         case XCB_KEY_RELEASE: {
             auto* key = reinterpret_cast<xcb_key_press_event_t*>(e);
-            const uint32_t code = virtual_key(xcb_key_symbols_get_keysym(keysyms_, key->detail, 0));
-            if (code == 0) break;
-            Event event{(e->response_type & ~0x80) == XCB_KEY_PRESS ? EventKind::key_down : EventKind::key_up};
+            const bool press = (e->response_type & ~0x80) == XCB_KEY_PRESS;
+            const bool layout = keyboard_ && keyboard_->has_keymap();
+            const uint32_t code = layout ? keyboard_->code(key->detail)
+                                         : virtual_key(xcb_key_symbols_get_keysym(keysyms_, key->detail, 0));
+            Event event{press ? EventKind::key_down : EventKind::key_up};
             event.code = code;
-            push(event);
+            event.modifiers = modifiers_of(key->state);
+            if (code != 0) push(event);
+            if (!press || !layout) break;
+            // What the press types follows it, one event per character.
+            typed_.clear();
+            keyboard_->press_text(key->detail, typed_);
+            for (const uint32_t character : typed_) {
+                Event text{EventKind::text};
+                text.code = character;
+                text.modifiers = event.modifiers;
+                push(text);
+            }
             break;
         }
         case XCB_MOTION_NOTIFY: {
@@ -521,6 +548,7 @@ private:
             Event event{EventKind::mouse_move};
             event.x = motion->event_x;
             event.y = motion->event_y;
+            event.modifiers = modifiers_of(motion->state);
             push(event);
             break;
         }
@@ -532,10 +560,12 @@ private:
             if (button->detail >= 1 && button->detail <= 3) {
                 Event event{press ? EventKind::button_down : EventKind::button_up};
                 event.code = bits[button->detail];
+                event.modifiers = modifiers_of(button->state);
                 push(event);
             } else if (press && (button->detail == 4 || button->detail == 5)) {
                 Event event{EventKind::wheel};
                 event.delta = button->detail == 4 ? 120 : -120;
+                event.modifiers = modifiers_of(button->state);
                 push(event);
             }
             break;
@@ -565,6 +595,8 @@ private:
     xcb_gcontext_t gc_ = 0;
     xcb_cursor_t invisible_cursor_ = 0;
     xcb_key_symbols_t* keysyms_ = nullptr;
+    std::unique_ptr<X11Keyboard> keyboard_;
+    std::vector<uint32_t> typed_;  // the characters of one key press
     xcb_atom_t wm_protocols_ = 0, wm_delete_window_ = 0, utf8_string_ = 0, net_wm_name_ = 0;
     bool visible_ = false;
 
