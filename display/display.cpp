@@ -135,10 +135,11 @@ void TavikDisplay::run_window_thread(const char* caption) {
     // over, and the thread ends without a loop.
     try {
         create_window(caption);
-        // Every key press and release goes into the input queue, also those
-        // that the fields see as one.
+        // Every key press and release, and the text the presses type, goes
+        // into the input queue, also those that the fields see as one.
         window->observe_runs([this](const platform::Event& event) {
-            if (event.kind == platform::EventKind::key_down || event.kind == platform::EventKind::key_up) {
+            using platform::EventKind;
+            if (event.kind == EventKind::key_down || event.kind == EventKind::key_up || event.kind == EventKind::text) {
                 if (records(event.kind)) queue_input(event);
             }
         });

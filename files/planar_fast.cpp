@@ -25,9 +25,9 @@ struct Masks {
             for (uint32_t r = 0; r < channels; ++r) {
                 for (uint32_t j = 0; j < 16; ++j) {
                     const uint32_t position = channels * j + p;
-                    take[p][r][j] = position / 16 == r ? static_cast<uint8_t>(position % 16) : 0x80;
+                    take[p][r][j] = static_cast<uint8_t>(position / 16 == r ? position % 16 : 0x80);
                     const uint32_t k = 16 * r + j;
-                    put[p][r][j] = k % channels == p ? static_cast<uint8_t>(k / channels) : 0x80;
+                    put[p][r][j] = static_cast<uint8_t>(k % channels == p ? k / channels : 0x80);
                 }
             }
         }

@@ -15,6 +15,10 @@ bool EventQueue::coalesces(EventKind kind) {
     }
 }
 
+bool EventQueue::joins_run(EventKind run, EventKind kind) {
+    return kind == run || (run == EventKind::key_down && kind == EventKind::text);
+}
+
 void EventQueue::begin() {
     std::lock_guard<std::mutex> lock(mutex_);
     owner_ = std::this_thread::get_id();
@@ -69,7 +73,7 @@ void EventQueue::take_run(std::unique_lock<std::mutex>& lock, const Fill& fill) 
 uint64_t EventQueue::continue_run() {
     const EventKind kind = run_.front().kind;
     uint64_t count = 0;
-    while (!events_.empty() && events_.front().kind == kind) {
+    while (!events_.empty() && joins_run(kind, events_.front().kind)) {
         run_.push_back(events_.front());
         events_.pop_front();
         ++count;
@@ -80,10 +84,15 @@ uint64_t EventQueue::continue_run() {
 }
 
 void EventQueue::hand_out(Event& event) {
-    if (observer_ && coalesces(run_.front().kind)) {
+    const EventKind kind = run_.front().kind;
+    if (observer_ && coalesces(kind)) {
         for (const Event& e : run_) observer_(e);
     }
-    event = run_.back();
+    // The newest of the run's own kind: text inside a run of key presses
+    // goes to the observer only.
+    for (const Event& e : run_) {
+        if (e.kind == kind) event = e;
+    }
 }
 
 void EventQueue::observe_runs(RunObserver observer) {

@@ -21,7 +21,8 @@ namespace tavik_library::platform {
 ///   or pointer motions at the front of the queue as one event with the
 ///   values of the newest; the others are seen only by the run observer,
 ///   when there is one. Runs end at any event of another kind, so a press,
-///   release, press keeps its order.
+///   release, press keeps its order; only the text that key presses type
+///   stays inside their run (for the observer alone).
 /// - Handled-waits: an event counts as handled once the window thread comes
 ///   back for the next one (or the loop ends); the events of a run count as
 ///   handled together. A call from the program's
@@ -57,6 +58,9 @@ public:
 
     /// Whether a run of events of `kind` is handed out as its newest one.
     static bool coalesces(EventKind kind);
+    /// Whether an event of `kind` belongs to a run of `run` events: one of
+    /// the same kind, or the text of a key press in a run of key presses.
+    static bool joins_run(EventKind run, EventKind kind);
 
     // --- The window thread --------------------------------------------------
 

@@ -246,6 +246,44 @@ TEST_F(Win32Display, SystemInputReachesTheEventFields) {
     EXPECT_TRUE(eventually([&] { return display.mouse_x == 10 && display.mouse_y == 10; }));
 }
 
+// The keys the system sends type their characters (Shift included), and a
+// character past U+FFFF, which WM_CHAR carries in two halves, arrives whole.
+TEST_F(Win32Display, SystemKeysTypeTextIntoTheInputQueue) {
+    TavikDisplay display(pattern(64, 48), "text");
+    HWND window = handle(display);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == window; }));
+    const auto tap = [](WORD code) {
+        send_key(code, false);
+        send_key(code, true);
+    };
+    tap('B');
+    send_key(VK_SHIFT, false);
+    tap('A');
+    tap('1');
+    send_key(VK_SHIFT, true);
+    std::string text;
+    std::vector<uint32_t> modifiers;
+    const auto read_until = [&](size_t bytes) {
+        return eventually([&] {
+            while (std::optional<TavikInputEvent> e = display.next_input()) {
+                if (e->kind != TavikInputKind::text) continue;
+                text += e->text;
+                modifiers.push_back(e->modifiers);
+            }
+            return text.size() >= bytes;
+        });
+    };
+    EXPECT_TRUE(read_until(3)) << text;
+    // Posted messages come before the system's input: posted once that is in.
+    PostMessageW(window, WM_CHAR, 0xD83D, 0);
+    PostMessageW(window, WM_CHAR, 0xDE00, 0);
+    EXPECT_TRUE(read_until(7)) << text;
+    EXPECT_EQ(text, "bA!\xF0\x9F\x98\x80");
+    ASSERT_EQ(modifiers.size(), 4u);
+    EXPECT_EQ(modifiers[1], TavikInputEvent::shift);
+}
+
 TEST_F(Win32Display, ClosingHidesTheWindowAndMovingShowsItAgain) {
     TavikDisplay display(pattern(120, 80), "close");
     HWND window = handle(display);

@@ -14,9 +14,19 @@ namespace {
 constexpr UINT wake_message = WM_APP + 0x100;
 constexpr UINT cursor_message = WM_APP + 0x101;
 
+// The modifier keys held as the thread's input reached this message.
+uint32_t held_modifiers() {
+    uint32_t bits = 0;
+    if (GetKeyState(VK_SHIFT) < 0) bits |= modifier_shift;
+    if (GetKeyState(VK_CONTROL) < 0) bits |= modifier_control;
+    if (GetKeyState(VK_MENU) < 0) bits |= modifier_alt;
+    return bits;
+}
+
 Event make_event(EventKind kind) {
     Event event;
     event.kind = kind;
+    event.modifiers = held_modifiers();
     return event;
 }
 
@@ -112,6 +122,25 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
         event.code = static_cast<uint32_t>(wparam);
         queue(event);
         break;
+    case WM_CHAR: {
+        // UTF-16: a character past U+FFFF comes as two messages, its high
+        // surrogate first.
+        const uint32_t unit = static_cast<uint32_t>(wparam) & 0xFFFF;
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            high_surrogate_ = unit;
+            return 0;
+        }
+        uint32_t character = unit;
+        if (unit >= 0xDC00 && unit < 0xE000) {
+            if (high_surrogate_ == 0) return 0;
+            character = 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00);
+        }
+        high_surrogate_ = 0;
+        event = make_event(EventKind::text);
+        event.code = character;
+        queue(event);
+        return 0;
+    }
     case WM_MOUSEMOVE:
         // Unsigned, as Windows packs them: a position left of or above the
         // client area, met while the mouse is captured, lies past its size.
@@ -154,18 +183,21 @@ void Win32Window::queue(const Event& event) {
 bool Win32Window::handle_next_message_of(EventKind kind) {
     UINT first = 0;
     UINT second = 0;
+    UINT third = 0;
     switch (kind) {
     case EventKind::size: first = WM_SIZE; break;
-    case EventKind::key_down: first = WM_KEYDOWN; second = WM_SYSKEYDOWN; break;
+    // The characters that key presses type belong to their run.
+    case EventKind::key_down: first = WM_KEYDOWN; second = WM_SYSKEYDOWN; third = WM_CHAR; break;
     case EventKind::key_up: first = WM_KEYUP; second = WM_SYSKEYUP; break;
     case EventKind::mouse_move: first = WM_MOUSEMOVE; break;
     default: return false;
     }
     MSG message;
     if (!PeekMessageW(&message, hwnd_, 0, 0, PM_NOREMOVE) || message.message == 0 ||
-        (message.message != first && message.message != second))
+        (message.message != first && message.message != second && message.message != third))
         return false;
     PeekMessageW(&message, hwnd_, message.message, message.message, PM_REMOVE);
+    TranslateMessage(&message);
     handle_message(message.message, message.wParam, message.lParam);
     return true;
 }
@@ -180,6 +212,8 @@ bool Win32Window::next_event(Event& event) {
         MSG message;
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
+        // Key presses also post the characters they type (WM_CHAR).
+        TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     destroy();

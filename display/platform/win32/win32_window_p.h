@@ -64,6 +64,7 @@ private:
     LONG_PTR class_procedure_ = 0;  // the MDI client's, replaced while the loop runs
 
     EventQueue events_;
+    uint32_t high_surrogate_ = 0;  // of a character WM_CHAR sends in two halves; window thread only
     bool wake_posted_ = false;  // a wake-up message is on its way to GetMessageW; window thread only
     bool lost_ = false;         // destroyed by someone else, the loop ends; window thread only
 

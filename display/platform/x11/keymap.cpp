@@ -21,7 +21,8 @@ uint32_t virtual_key(uint32_t keysym) {
         {0xff61, 44},  {0xff7f, 144}, {0xff14, 145}, {0xffaa, 106}, {0xffab, 107}, {0xffad, 109},
         {0xffae, 110}, {0xffaf, 111}, {0x003b, 186}, {0x003d, 187}, {0x002c, 188}, {0x002d, 189},
         {0x002e, 190}, {0x002f, 191}, {0x0060, 192}, {0x005b, 219}, {0x005c, 220}, {0x005d, 221},
-        {0x0027, 222},
+        {0x0027, 222}, {0xff95, 36},  {0xff96, 37},  {0xff97, 38},  {0xff98, 39},  {0xff99, 40},
+        {0xff9a, 33},  {0xff9b, 34},  {0xff9c, 35},  {0xff9e, 45},  {0xff9f, 46},
     };
     for (const Pair& pair : table) {
         if (pair.keysym == keysym) return pair.code;

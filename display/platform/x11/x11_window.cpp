@@ -35,6 +35,7 @@
 #include "display/platform/x11/keymap_p.h"
 #include "display/platform/x11/x11_connection_p.h"
 #include "display/platform/x11/x11.h"
+#include "display/platform/x11/x11_keyboard_p.h"
 #include "display/platform/x11/x11_p.h"
 #include "display/platform/x11/x11_screen_scale_p.h"
 
@@ -46,6 +47,14 @@
 namespace tavik_library::platform::x11 {
 
 namespace {
+
+// WM_NORMAL_HINTS: a WM_SIZE_HINTS of 18 values, the flags first and the
+// window gravity last; the flags that say which values hold.
+constexpr uint32_t size_hints_length = 18;
+constexpr uint32_t size_hints_gravity = 17;
+constexpr uint32_t size_hint_user_position = 1 << 0;
+constexpr uint32_t size_hint_program_position = 1 << 2;
+constexpr uint32_t size_hint_window_gravity = 1 << 9;
 
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* reply =
@@ -74,6 +83,16 @@ std::string display_name() {
     return name && *name ? std::string("\"") + name + "\"" : std::string("not set");
 }
 
+// The modifier bits of an event's core key and button mask: Shift, Control,
+// Mod1 (Alt) and Mod5 (AltGr in the usual keymaps).
+uint32_t modifiers_of(uint16_t state) {
+    uint32_t bits = 0;
+    if (state & XCB_MOD_MASK_SHIFT) bits |= modifier_shift;
+    if (state & XCB_MOD_MASK_CONTROL) bits |= modifier_control;
+    if (state & (XCB_MOD_MASK_1 | XCB_MOD_MASK_5)) bits |= modifier_alt;
+    return bits;
+}
+
 // One round trip: every event the server produced before it has arrived.
 void sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
@@ -100,16 +119,19 @@ public:
     uint32_t id() const { return window_; }
     bool lost() { return xcb_connection_has_error(c_) != 0; }
 
+    // --- Making the window ---------------------------------------------------
+
     void create(const WindowSpec& spec) override {
         window_ = xcb_generate_id(c_);
         // The protocol carries positions in 16 signed bits and sizes in 16
         // unsigned ones (at least 1).
         const int16_t x = spec.default_position ? 0 : clamp_to<int16_t>(spec.x);
         const int16_t y = spec.default_position ? 0 : clamp_to<int16_t>(spec.y);
-        // Framed windows are drawn as their client area: the frame, when a
-        // window manager adds one, lies outside it.
-        const uint16_t w = clamp_size_to<uint16_t>(int64_t{spec.outer_width} - 2 * int64_t{frame_.left});
-        const uint16_t h = clamp_size_to<uint16_t>(int64_t{spec.outer_height} - frame_.top - frame_.bottom);
+        // The outer size is the client area's: the frame, when a window
+        // manager adds one, lies outside the window and is not counted
+        // (frame_extents() is empty).
+        const uint16_t w = clamp_size_to<uint16_t>(int64_t{spec.outer_width});
+        const uint16_t h = clamp_size_to<uint16_t>(int64_t{spec.outer_height});
         const uint32_t event_mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                     XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
                                     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
@@ -134,11 +156,12 @@ public:
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, wm_protocols_, XCB_ATOM_ATOM, 32, 1,
                             &wm_delete_window_);
         // Size hints: position as given, static gravity.
-        uint32_t hints[18] = {};
-        hints[0] = (spec.default_position ? 0u : 1u | 4u) | 512u;
-        hints[17] = XCB_GRAVITY_STATIC;
+        uint32_t hints[size_hints_length] = {};
+        hints[0] = (spec.default_position ? 0u : size_hint_user_position | size_hint_program_position) |
+                   size_hint_window_gravity;
+        hints[size_hints_gravity] = XCB_GRAVITY_STATIC;
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
-                            32, 18, hints);
+                            32, size_hints_length, hints);
         if (!spec.framed) {
             // No decorations: flags (decorations), functions, decorations 0, ...
             const uint32_t motif[5] = {2, 0, 0, 0, 0};
@@ -182,12 +205,16 @@ public:
                                          XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
                 nullptr));
         }
+        keyboard_ = std::make_unique<X11Keyboard>(c_);
+        // For a server without XKB: the keys' first symbols.
         keysyms_ = xcb_key_symbols_alloc(c_);
 
         if (spec.visible) xcb_map_window(c_, window_);
         visible_ = spec.visible;
         sync(c_);
     }
+
+    // --- The window thread's loop --------------------------------------------
 
     void begin_event_loop() override {
         events_.begin();
@@ -228,6 +255,8 @@ public:
         wake();
     }
 
+    // --- Calls from any thread -----------------------------------------------
+
     void show(bool visible) override {
         call([this, visible] {
             visible_ = visible;
@@ -263,23 +292,22 @@ public:
             x = client_x_;
             y = client_y_;
         }
-        return {x - frame_.left, y - frame_.top, x + static_cast<int32_t>(client_width_) + frame_.right,
-                y + static_cast<int32_t>(client_height_) + frame_.bottom};
+        return {x, y, x + static_cast<int32_t>(client_width_), y + static_cast<int32_t>(client_height_)};
     }
 
     void set_outer_position(int32_t x, int32_t y) override {
         call([this, x, y] {
             // INT16 on the wire, sent sign-extended in 32 bits.
-            const uint32_t values[] = {static_cast<uint32_t>(int32_t{clamp_to<int16_t>(int64_t{x} + frame_.left)}),
-                                       static_cast<uint32_t>(int32_t{clamp_to<int16_t>(int64_t{y} + frame_.top)})};
+            const uint32_t values[] = {static_cast<uint32_t>(int32_t{clamp_to<int16_t>(int64_t{x})}),
+                                       static_cast<uint32_t>(int32_t{clamp_to<int16_t>(int64_t{y})})};
             xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
         });
     }
 
     void set_outer_size(uint32_t width, uint32_t height) override {
         call([this, width, height] {
-            const uint32_t values[] = {clamp_size_to<uint16_t>(int64_t{width} - frame_.left - frame_.right),
-                                       clamp_size_to<uint16_t>(int64_t{height} - frame_.top - frame_.bottom)};
+            const uint32_t values[] = {clamp_size_to<uint16_t>(int64_t{width}),
+                                       clamp_size_to<uint16_t>(int64_t{height})};
             xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
         });
     }
@@ -345,6 +373,8 @@ private:
         bool done = false;
         uint64_t mark = 0;  // the events it caused, for EventQueue::wait_handled()
     };
+
+    // --- Handing work to the window thread -----------------------------------
 
     void wake() {
         const uint64_t one = 1;
@@ -421,6 +451,8 @@ private:
         events_.end();
     }
 
+    // --- Converting X events -------------------------------------------------
+
     // Converts every event that has arrived; true when there was any.
     bool read_events() {
         bool any = false;
@@ -445,6 +477,7 @@ private:
     }
 
     void convert(xcb_generic_event_t* e) {
+        if (keyboard_ && keyboard_->handle(e)) return;
         switch (e->response_type & ~0x80) {
         case XCB_EXPOSE:
             if (reinterpret_cast<xcb_expose_event_t*>(e)->count == 0) push({EventKind::paint});
@@ -490,11 +523,24 @@ private:
         case XCB_KEY_PRESS:
         case XCB_KEY_RELEASE: {
             auto* key = reinterpret_cast<xcb_key_press_event_t*>(e);
-            const uint32_t code = virtual_key(xcb_key_symbols_get_keysym(keysyms_, key->detail, 0));
-            if (code == 0) break;
-            Event event{(e->response_type & ~0x80) == XCB_KEY_PRESS ? EventKind::key_down : EventKind::key_up};
+            const bool press = (e->response_type & ~0x80) == XCB_KEY_PRESS;
+            const bool layout = keyboard_ && keyboard_->has_keymap();
+            const uint32_t code = layout ? keyboard_->code(key->detail)
+                                         : virtual_key(xcb_key_symbols_get_keysym(keysyms_, key->detail, 0));
+            Event event{press ? EventKind::key_down : EventKind::key_up};
             event.code = code;
-            push(event);
+            event.modifiers = modifiers_of(key->state);
+            if (code != 0) push(event);
+            if (!press || !layout) break;
+            // What the press types follows it, one event per character.
+            typed_.clear();
+            keyboard_->press_text(key->detail, typed_);
+            for (const uint32_t character : typed_) {
+                Event text{EventKind::text};
+                text.code = character;
+                text.modifiers = event.modifiers;
+                push(text);
+            }
             break;
         }
         case XCB_MOTION_NOTIFY: {
@@ -502,6 +548,7 @@ private:
             Event event{EventKind::mouse_move};
             event.x = motion->event_x;
             event.y = motion->event_y;
+            event.modifiers = modifiers_of(motion->state);
             push(event);
             break;
         }
@@ -513,10 +560,12 @@ private:
             if (button->detail >= 1 && button->detail <= 3) {
                 Event event{press ? EventKind::button_down : EventKind::button_up};
                 event.code = bits[button->detail];
+                event.modifiers = modifiers_of(button->state);
                 push(event);
             } else if (press && (button->detail == 4 || button->detail == 5)) {
                 Event event{EventKind::wheel};
                 event.delta = button->detail == 4 ? 120 : -120;
+                event.modifiers = modifiers_of(button->state);
                 push(event);
             }
             break;
@@ -542,11 +591,12 @@ private:
     int wake_fd_ = -1;
     bool swap_bytes_ = false;
     size_t max_request_bytes_ = 0;
-    FrameExtents frame_{};
     xcb_window_t window_ = 0;
     xcb_gcontext_t gc_ = 0;
     xcb_cursor_t invisible_cursor_ = 0;
     xcb_key_symbols_t* keysyms_ = nullptr;
+    std::unique_ptr<X11Keyboard> keyboard_;
+    std::vector<uint32_t> typed_;  // the characters of one key press
     xcb_atom_t wm_protocols_ = 0, wm_delete_window_ = 0, utf8_string_ = 0, net_wm_name_ = 0;
     bool visible_ = false;
 
