@@ -1,7 +1,7 @@
 // Rendering a game frame (256 x 360 x 1 x 3) into a display's buffer, beside
 // a memcpy of the buffer's 368,640 bytes; scaling the buffer up and down,
 // beside a memcpy of the target's bytes; and the processor time of showing
-// frames in an X11 window. The display runs on the headless
+// frames in an X11 window and on a Wayland compositor. The display runs on the headless
 // backend with its window thread, so rendering takes the display mutex as it
 // does in the game.
 #include <benchmark/benchmark.h>
@@ -96,14 +96,8 @@ static void BM_MemcpyRescaleTarget(benchmark::State& state) {
 BENCHMARK(BM_MemcpyRescaleTarget)->ArgNames({"width", "height"})->Args({512, 720})->Args({128, 180})->Args({300, 400});
 
 // Showing 50 frames a second in a real window for 10 s: the share of one core
-// the whole process uses (both its threads), from getrusage. Needs an X
-// server (DISPLAY), for instance Xvfb.
-static void BM_ShowFramesAt50PerSecond(benchmark::State& state) {
-    platform::select_backend(platform::Backend::x11);
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no X server: DISPLAY is not set");
-        return;
-    }
+// the whole process uses (both its threads), from getrusage.
+static void show_frames_at_50_per_second(benchmark::State& state) {
     const Tavik<unsigned char> image = frame();
     TavikDisplay display(image, "bench");
     const auto cpu_seconds = [] {
@@ -121,4 +115,44 @@ static void BM_ShowFramesAt50PerSecond(benchmark::State& state) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
     state.counters["core_share_percent"] = 100.0 * (cpu_seconds() - cpu_before) / wall;
 }
+
+// In an X11 window. Needs an X server (DISPLAY), for instance Xvfb.
+static void BM_ShowFramesAt50PerSecond(benchmark::State& state) {
+    platform::select_backend(platform::Backend::x11);
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no X server: DISPLAY is not set");
+        return;
+    }
+    show_frames_at_50_per_second(state);
+}
 BENCHMARK(BM_ShowFramesAt50PerSecond)->Iterations(500)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Presenting the rendered buffer to a Wayland window: one copy into a free
+// shared-memory buffer, the commit left to the window thread; to be read
+// beside BM_MemcpyFrameBuffer. Needs a compositor (WAYLAND_DISPLAY), for
+// instance weston --backend=headless-backend.so.
+static void BM_WaylandPresentFrame(benchmark::State& state) {
+    platform::select_backend(platform::Backend::wayland);
+    if (!std::getenv("WAYLAND_DISPLAY")) {
+        state.SkipWithError("no compositor: WAYLAND_DISPLAY is not set");
+        return;
+    }
+    const Tavik<unsigned char> image = frame();
+    TavikDisplay display(image, "bench");
+    for (auto _ : state) {
+        display.paint();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_WaylandPresentFrame);
+
+// On a Wayland compositor (WAYLAND_DISPLAY).
+static void BM_ShowFramesAt50PerSecondOnWayland(benchmark::State& state) {
+    platform::select_backend(platform::Backend::wayland);
+    if (!std::getenv("WAYLAND_DISPLAY")) {
+        state.SkipWithError("no compositor: WAYLAND_DISPLAY is not set");
+        return;
+    }
+    show_frames_at_50_per_second(state);
+}
+BENCHMARK(BM_ShowFramesAt50PerSecondOnWayland)->Iterations(500)->UseRealTime()->Unit(benchmark::kMillisecond);

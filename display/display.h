@@ -235,8 +235,9 @@ public:
     /// The scale the screen suggests for its pixel density, 1 to 8: on X11
     /// the Xft.dpi resource of the root window, else the screen's physical
     /// size (RandR), over 96 dots per inch, to the nearest integer (halves
-    /// round down); the system DPI on Windows; settable on the headless
-    /// backend. 1 when the screen cannot be asked.
+    /// round down); on Wayland the largest scale among the outputs; the
+    /// system DPI on Windows; settable on the headless backend. 1 when the
+    /// screen cannot be asked.
     static uint32_t suggested_scale();
     /// Copies a width x height buffer into `target`, of (scale x width) x
     /// (scale x height) pixels, each pixel as a scale x scale block.

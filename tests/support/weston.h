@@ -8,6 +8,8 @@
 // of this process at the compositor.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -59,6 +61,47 @@ struct Screenshot {
     }
 };
 
+// The Xvfb a nested weston runs in, pointed at by DISPLAY. Its own class, so
+// that suites with an X server helper of their own can use Weston too.
+class NestedXvfb {
+public:
+    NestedXvfb(uint32_t width, uint32_t height) {
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe");
+        const std::string fd = std::to_string(fds[1]);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                              screen.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        char c;
+        pollfd p{fds[0], POLLIN, 0};
+        while (!failed && poll(&p, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (failed || number.empty()) throw std::runtime_error("Xvfb did not start");
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    // A bounded while to end on SIGTERM, then killed.
+    ~NestedXvfb() {
+        kill(pid_, SIGTERM);
+        if (!eventually([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; })) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    NestedXvfb(const NestedXvfb&) = delete;
+    NestedXvfb& operator=(const NestedXvfb&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
 class Weston {
 public:
     struct Options {
@@ -90,7 +133,7 @@ public:
                                               "--scale=" + std::to_string(options.scale),
                                               "--log=" + runtime_ + "/weston.log"};
         if (options.nested) {
-            x_server_ = std::make_unique<XServer>(options.width * static_cast<uint32_t>(options.scale) + 64,
+            x_server_ = std::make_unique<NestedXvfb>(options.width * static_cast<uint32_t>(options.scale) + 64,
                                                   options.height * static_cast<uint32_t>(options.scale) + 64);
             arguments.push_back("--backend=x11-backend.so");
         } else {
@@ -159,7 +202,6 @@ public:
         std::sscanf(geometry.c_str(), "WINDOW=%*d X=%d Y=%d", &x, &y);
         return {x, y};
     }
-    XServer* x_server() { return x_server_.get(); }
     void kill_now() {
         if (pid_ <= 0) return;
         kill(pid_, SIGKILL);
@@ -217,7 +259,7 @@ private:
     std::string runtime_;
     std::string socket_;
     pid_t pid_ = -1;
-    std::unique_ptr<XServer> x_server_;
+    std::unique_ptr<NestedXvfb> x_server_;
 };
 
 }  // namespace tavik_test
