@@ -11,19 +11,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
+source tools/configure-builds.sh
 
 echo "== Game soak and floods (AddressSanitizer, UndefinedBehaviorSanitizer)"
-cmake -S . -B build/asan -G Ninja -DTAVIK_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIK_SANITIZE=ON \
-    -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=ON >/dev/null
+configure_asan
 cmake --build build/asan --target tavik_soak_tests tavik_soak_game_tests
 TAVIK_SOAK_FRAMES=${TAVIK_SOAK_FRAMES:-100000} ASAN_OPTIONS=detect_leaks=1 build/asan/tests/soak/tavik_soak_game_tests
 ASAN_OPTIONS=detect_leaks=1 build/asan/tests/soak/tavik_soak_tests
 
 echo "== Fuzzing (libFuzzer)"
-fuzz_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=OFF -DTAVIK_TEST_SUITES=fuzz -DTAVIK_FUZZ_ENGINE=ON \
-    "-DCMAKE_CXX_FLAGS=$fuzz_flags" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
+configure_fuzz
 cmake --build build/fuzz
 work=build/fuzz/long
 mkdir -p "$work/corpus" "$work/artifacts"

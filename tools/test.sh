@@ -15,16 +15,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
 
+source tools/configure-builds.sh
+
 jobs=$(nproc)
-configure() {  # build folder, then options
-    local folder=$1
-    shift
-    cmake -S . -B "$folder" -G Ninja -DTAVIK_WERROR=ON "$@" >/dev/null
-}
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-configure build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIK_SANITIZE=ON \
-    -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=ON
+configure_asan
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
@@ -57,10 +53,7 @@ tools/test-windows.sh build/asan
 echo "== Fuzzing (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
 # Seconds of fuzzing for all targets together, shared equally.
 fuzz_seconds=${TAVIK_FUZZ_SECONDS:-60}
-fuzz_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=OFF -DTAVIK_TEST_SUITES=fuzz -DTAVIK_FUZZ_ENGINE=ON \
-    "-DCMAKE_CXX_FLAGS=$fuzz_flags" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
+configure_fuzz
 cmake --build build/fuzz -j "$jobs"
 fuzz_targets=(library_program code_page png_decoder jpeg_decoder pnm_decoder)
 for target in "${fuzz_targets[@]}"; do

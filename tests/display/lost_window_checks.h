@@ -47,6 +47,8 @@ inline void expect_stays_closed(tavik_library::TavikDisplay& display) {
         {"set_title", [&] { display.set_title("gone"); }},
         {"display", [&] { display.display(image); }},
         {"wait", [&] { display.wait(); }},
+        // What was queued before the loss comes out first; then nothing is waited for.
+        {"wait_input", [&] { while (display.wait_input(60000)) {} }},
     };
     for (const auto& [what, call] : calls) {
         expect_returns(display, what, call);
