@@ -90,6 +90,21 @@ TEST_F(EventFlood, KeepsNewestStateAndNoMemoryPerEvent) {
         ASSERT_EQ(display->key_history[i], key_code(keys - 1 - i)) << "history entry " << i;
     }
     EXPECT_TRUE(display->has_event);
+
+    // The input queue, which nobody reads here, kept its newest events in its
+    // fixed room (the heap bound above holds it too) and counted the rest.
+    size_t queued = 0;
+    uint32_t last_key = 0;
+    while (const std::optional<tavik_library::TavikInputEvent> event = display->next_input()) {
+        ++queued;
+        if (event->kind == tavik_library::TavikInputKind::key_down) last_key = event->code;
+    }
+    std::printf("flood: input queue kept %zu events, dropped %llu\n", queued,
+                static_cast<unsigned long long>(display->dropped_input()));
+    EXPECT_EQ(queued, tavik_library::TavikInputQueue::capacity);
+    // Each flood's motions merge into one queued move; its key presses stay.
+    EXPECT_EQ(display->dropped_input(), uint64_t{2 * (keys + 1)} - tavik_library::TavikInputQueue::capacity);
+    EXPECT_EQ(last_key, key_code(keys - 1));
 }
 
 // The whole flood queued at once, faster than the window thread takes it:
