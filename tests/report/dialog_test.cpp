@@ -288,6 +288,9 @@ TEST_F(Dialog, AClickChoosesTheButtonItEndsOn) {
             ASSERT_EQ(buttons.size(), 3u);
             const ButtonBox& first = buttons[c.pressed_on];
             const ButtonBox& last = buttons[c.released_on];
+            // A motion returns once handled, so the window's first paint, which
+            // its thread may still have had queued, is counted before.
+            window.move_pointer(0, 0);
             // Hovering changes nothing; holding still on the button shows one new picture.
             const uint32_t presents = window.present_count();
             window.move_pointer(first.x + 3, first.y + 3);
