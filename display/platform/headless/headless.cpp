@@ -277,6 +277,9 @@ void HeadlessWindow::warp_pointer(int32_t x, int32_t y) {
         }
         if (target) target->post(event, false);
     }
+    // Returns once this window's thread has handled the motion, so it cannot
+    // land later over the position the program sets next.
+    if (target == this) settle();
 }
 
 void HeadlessWindow::send_set_cursor() { post({EventKind::set_cursor}, true); }
