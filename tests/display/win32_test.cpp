@@ -409,7 +409,9 @@ TEST_F(Win32Display, MotionDuringAPresentIsNotHeldBack) {
         auto program = std::async(std::launch::async, [&] { display.paint(); });
         PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
         program.wait();
-        ASSERT_TRUE(eventually([&] { return display.mouse_x == x && display.mouse_y == y; }, 2s))
+        // A held motion stays held until the next input: a generous bound
+        // catches it as surely, and Wine under load can take seconds.
+        ASSERT_TRUE(eventually([&] { return display.mouse_x == x && display.mouse_y == y; }, 10s))
             << "trial " << trial << ": the motion to (" << x << ", " << y << ") was held back";
     }
 }
