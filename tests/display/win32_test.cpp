@@ -403,6 +403,11 @@ TEST_F(Win32Display, FullScreenIsABorderlessWindowOnABackdrop) {
 TEST_F(Win32Display, MotionDuringAPresentIsNotHeldBack) {
     TavikDisplay display(pattern(512, 384), "held back");
     HWND window = handle(display);
+    // The real pointer is kept off the window: a motion the system makes up
+    // where the pointer stands would overwrite the posted one.
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    SetCursorPos(outer.right + 20, outer.bottom + 20);
     for (int trial = 0; trial < 200; ++trial) {
         const WORD x = static_cast<WORD>(1 + trial % 500);
         const WORD y = static_cast<WORD>(1 + trial % 2);
