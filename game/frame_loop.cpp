@@ -1,6 +1,7 @@
 #include "game/frame_loop.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "display/timing.h"
 #include "game/window_scale.h"
@@ -8,6 +9,9 @@
 namespace tavik_kolvex {
 
 namespace {
+
+using tavik_library::TavikInputEvent;
+using tavik_library::TavikInputKind;
 
 const unsigned char white[] = {255, 255, 255};
 
@@ -23,43 +27,40 @@ void restore_window_size(TavikDisplay& display) {
     }
 }
 
-// A button pressed since the pause began, even if already released: a tap
-// on a touchpad, or a quick click, reports its press and its release
-// together, and the window thread records both before this thread wakes.
-// The release pushes the pressed state one entry down the history, which
-// the pause screen cleared when it began.
-bool button_pressed(const TavikDisplay& display) {
-    return display.button != 0 || display.button_history[1] != 0;
-}
-
 bool is_quit_key(uint32_t code) { return code == escape_key || code == q_key; }
 
-// Escape or Q held now, or pressed since the last look. A tap shorter than a
-// frame has come and gone between two looks: its press stays in the key
-// history only, one entry below its release. The entries looked at are
-// cleared, so every look sees only the presses that came after the one
-// before, and the pause screen sees only those since the frame began.
-bool quit_requested(TavikDisplay& display) {
-    bool quit = is_quit_key(display.key);
-    for (uint32_t i = 1; i < 256; ++i) {
-        quit = is_quit_key(display.key_history[i].exchange(0)) || quit;
-    }
-    return quit;
-}
+// What the player did since the last look, as the display's input queue
+// tells it: a click or a tap that began and ended between two looks is still
+// there. The paddle follows the pointer field instead, which says where the
+// pointer is now.
+struct PlayerInput {
+    bool pressed = false;  // a key or a button went down
+    bool quit = false;     // Escape or Q went down
+};
 
-// A key held, or one pressed since the last look for Escape and Q and
-// already released.
-bool key_pressed(const TavikDisplay& display) {
-    for (const auto& entry : display.key_history) {
-        if (entry != 0) {
-            return true;
+// Reads every event queued, so the queue never fills.
+void read_input(TavikDisplay& display, PlayerInput& input) {
+    while (const std::optional<TavikInputEvent> event = display.next_input()) {
+        if (event->kind == TavikInputKind::key_down) {
+            input.pressed = true;
+            input.quit = input.quit || is_quit_key(event->code);
+        } else if (event->kind == TavikInputKind::button_down) {
+            input.pressed = true;
         }
     }
-    return false;
 }
 
-bool pause_ends(const TavikDisplay& display) {
-    return display.is_closed || button_pressed(display) || key_pressed(display);
+// Escape or Q held now, or pressed since the last look.
+bool quit_requested(TavikDisplay& display) {
+    PlayerInput input;
+    read_input(display, input);
+    return input.quit || is_quit_key(display.key);
+}
+
+// A button or key held now, or pressed since the pause began, or a close.
+bool pause_ends(TavikDisplay& display, PlayerInput& input) {
+    read_input(display, input);
+    return display.is_closed || display.button != 0 || display.key != 0 || input.pressed;
 }
 
 // The status the program ends with: 0 when the user ended it, 1 with a line
@@ -99,26 +100,26 @@ void draw_pause_frame(const GameState& state, Tavik<unsigned char>& frame) {
                     1.0f);
 }
 
-void run_pause_screen(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame) {
+bool run_pause_screen(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame) {
     display.show_mouse();
-    display.button_history[1] = 0;
-    if (!pause_ends(display)) {
+    PlayerInput input;
+    if (!pause_ends(display, input)) {
         // Nothing the pause shows changes while it lasts: it is drawn once.
         // Pointer motion over it wakes the wait below and costs a look at
-        // the flags, no frame; exposures are repainted from the display's
+        // the queue, no frame; exposures are repainted from the display's
         // buffer by its window thread.
         draw_pause_frame(state, frame);
         display.display(frame);
-        // Input that arrived while the frame was drawn must not be swallowed
-        // by the wait, which forgets everything recorded before it starts:
-        // a click, a tap or a close would be lost.
-        while (!pause_ends(display)) {
+        // Input that arrived while the frame was drawn stays in the queue,
+        // which the wait does not empty, so it is looked at before waiting.
+        while (!pause_ends(display, input)) {
             display.wait();
             restore_window_size(display);
         }
     }
     state.new_game();
     display.hide_mouse();
+    return input.quit;
 }
 
 int run_frame_loop(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame,
@@ -126,19 +127,20 @@ int run_frame_loop(TavikDisplay& display, GameState& state, Tavik<unsigned char>
     if (display.is_closed) {
         return exit_status(display);
     }
+    bool quit_pending = false;
     for (;;) {
         // The input is sampled here, right after the pacing wait and just
         // before the frame is composed from it, so what the player did shows
         // in the frame sent next. A tap of Escape or Q ended since the last
         // frame counts as much as a held key, also when it ended the pause.
-        if (quit_requested(display)) {
+        if (quit_requested(display) || quit_pending) {
             break;
         }
         if (state.brick_count != 0) {
             state.advance_game(display);
         }
         if (state.is_game_over()) {
-            run_pause_screen(display, state, frame);
+            quit_pending = run_pause_screen(display, state, frame);
         } else {
             draw_playing_frame(state, frame);
             display.display(frame);

@@ -42,8 +42,8 @@ void draw_pause_frame(const GameState& state, Tavik<unsigned char>& frame);
 
 // Shows the pause screen until a button or key is pressed (held, or tapped
 // and released already) or the window closes, then lays a new game and
-// hides the cursor.
-void run_pause_screen(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame);
+// hides the cursor. Returns whether Escape or Q was among the keys pressed.
+bool run_pause_screen(TavikDisplay& display, GameState& state, Tavik<unsigned char>& frame);
 
 // Runs the game on an open display until Escape, Q or a closed window.
 // Returns the program's exit status: 0, or 1 when the window was lost (the

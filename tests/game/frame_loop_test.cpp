@@ -356,6 +356,29 @@ TEST_F(GameLoop, ATapEndsThePauseAsWhatItIsAndEscapeOrQTappedDuringPlayQuits) {
     }
 }
 
+TEST_F(GameLoop, KeysAndClicksDuringPlayDoNotEndTheNextPause) {
+    start();
+    ASSERT_TRUE(pause_screen_shows(state));
+    window->click(headless::left);
+    ASSERT_TRUE(gate.wait_paced(1));
+    // A key tapped and a click in the frame that loses the ball: the loop
+    // reads them at its start, and the pause that follows waits for new input.
+    window->press_key(32);
+    window->release_key(32);
+    window->click(headless::left);
+    window->settle();
+    state.ball_y = 10000.0f;
+    const GameState game_over = state;
+    gate.release();
+    ASSERT_TRUE(pause_screen_shows(game_over)) << "the pause ended on input from the game before it";
+    window->click(headless::left);
+    ASSERT_TRUE(gate.wait_paced(2));
+    EXPECT_FALSE(state.is_game_over());
+    window->close();
+    gate.run_free();
+    EXPECT_EQ(finish(), 0);
+}
+
 TEST_F(GameLoop, PointerMotionOverThePauseScreenDrawsNothing) {
     start();
     ASSERT_TRUE(pause_screen_shows(state));
