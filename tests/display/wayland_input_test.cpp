@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "display/display.h"
+#include "display/keys.h"
 #include "display/native_display_p.h"
 #include "support/weston.h"
 #include "window_pattern.h"
@@ -85,6 +86,39 @@ TEST_F(WaylandInput, PointerButtonsWheelKeysAndCloseReachTheEventFields) {
     ASSERT_EQ(xdotool({"mousemove", std::to_string(at.x + 200 - 12), std::to_string(at.y - 12)}), 0);
     ASSERT_EQ(xdotool({"click", "1"}), 0);
     EXPECT_TRUE(eventually([&] { return display.is_closed.load(); }));
+}
+
+// Typed text comes from the compositor's keymap: Shift types the second
+// level, Control types nothing, and each character follows its key press.
+TEST_F(WaylandInput, TypedTextArrivesAsUtf8AfterItsKeyPress) {
+    Weston weston({.nested = true});
+    const Tavik<unsigned char> image = pattern(200, 100);
+    TavikDisplay display(image, "text");
+    const Placement at = place(weston, image);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(at.x + 30), std::to_string(at.y + 40)}), 0);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);  // gives the window the keyboard
+
+    for (const char* key : {"a", "shift+a", "1", "shift+1", "ctrl+a", "b"}) ASSERT_EQ(xdotool({"key", key}), 0);
+    std::vector<uint32_t> codes;
+    std::string text;
+    std::string order;  // k for a key press, t for a character
+    eventually([&] {
+        while (std::optional<TavikInputEvent> e = display.next_input()) {
+            const bool modifier = e->code == keys::shift || e->code == keys::control;
+            if (e->kind == TavikInputKind::key_down && !modifier) {
+                codes.push_back(e->code);
+                order += 'k';
+            }
+            if (e->kind == TavikInputKind::text) {
+                text += e->text;
+                order += 't';
+            }
+        }
+        return codes.size() >= 6 && text.size() >= 5;
+    });
+    EXPECT_EQ(text, "aA1!b");
+    EXPECT_EQ(codes, (std::vector<uint32_t>{keys::a, keys::a, keys::digit_1, keys::digit_1, keys::a, keys::b}));
+    EXPECT_EQ(order, "ktktktktkkt");
 }
 
 // No client may move the pointer: set_mouse() moves the position the display

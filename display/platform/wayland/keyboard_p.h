@@ -1,34 +1,29 @@
-// The compositor's keymap, through libxkbcommon.
+// The compositor's keymap, through libxkbcommon: key codes and typed text
+// come from the translator the X11 backend uses too.
 #pragma once
 
-#include <xkbcommon/xkbcommon.h>
-
 #include <cstdint>
+#include <vector>
+
+#include "display/platform/xkb/key_translator_p.h"
 
 namespace tavik_library::platform::wayland {
 
 class Keyboard {
 public:
-    Keyboard();
-    ~Keyboard();
-    Keyboard(const Keyboard&) = delete;
-    Keyboard& operator=(const Keyboard&) = delete;
-
     // Takes the keymap the compositor sent (and closes `fd`); false when it
     // cannot be read, which leaves the keyboard without keys.
     bool set_keymap(uint32_t format, int fd, uint32_t size);
     void set_modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
 
-    // The code the X11 backend gives the same key: that of the key's
-    // unshifted symbol; 0 for a key that has none or without a keymap.
+    // Wayland numbers keys by their evdev codes; see xkb::KeyTranslator.
     uint32_t code(uint32_t key) const;
+    void press_text(uint32_t key, std::vector<uint32_t>& characters);
     // Whether a held key repeats.
     bool repeats(uint32_t key) const;
 
 private:
-    xkb_context* context_ = nullptr;
-    xkb_keymap* keymap_ = nullptr;
-    xkb_state* state_ = nullptr;
+    xkb::KeyTranslator translator_;
 };
 
 }  // namespace tavik_library::platform::wayland

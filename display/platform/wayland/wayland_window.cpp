@@ -666,10 +666,23 @@ private:
         } else if (key == repeat_key_) {
             stop_repeat();
         }
-        if (code == 0) return;
         Event event{state == WL_KEYBOARD_KEY_STATE_PRESSED ? EventKind::key_down : EventKind::key_up};
         event.code = code;
-        push(event);
+        if (code != 0) push(event);
+        if (state == WL_KEYBOARD_KEY_STATE_PRESSED) push_text(key, event);
+    }
+
+    // What a press of `key` types follows its key press, one event per
+    // character, as on X11.
+    void push_text(uint32_t key, const Event& press) {
+        typed_.clear();
+        keyboard_.press_text(key, typed_);
+        for (const uint32_t character : typed_) {
+            Event text{EventKind::text};
+            text.code = character;
+            text.modifiers = press.modifiers;
+            push(text);
+        }
     }
 
     // Held keys repeat as presses without releases between, as on X11; the
@@ -697,6 +710,7 @@ private:
         Event event{EventKind::key_down};
         event.code = keyboard_.code(repeat_key_);
         if (event.code != 0) push(event);
+        push_text(repeat_key_, event);
     }
 
     void seat_capabilities(uint32_t capabilities) {
@@ -854,6 +868,7 @@ private:
     wl_pointer* pointer_ = nullptr;
     wl_keyboard* keyboard_device_ = nullptr;
     Keyboard keyboard_;
+    std::vector<uint32_t> typed_;  // the characters of one key press
     bool pointer_inside_ = false;
     uint32_t pointer_serial_ = 0;
     int32_t pointer_x_ = 0, pointer_y_ = 0;  // the real pointer, in pixels
