@@ -336,8 +336,7 @@ private:
     // display without events, or one whose loop has ended), so events from
     // now on are dropped rather than kept for nobody.
     void no_loop_ahead() {
-        if (accepting_events_) events_.end();
-        accepting_events_ = false;
+        if (accepting_events_.exchange(false)) events_.end();
     }
 
     bool looping_quiet() {
@@ -881,9 +880,9 @@ private:
     int32_t repeat_rate_ = 25, repeat_delay_ = 600;
     uint32_t repeat_key_ = 0;
     EventQueue events_;
-    // False once no loop will take events again; set on the thread that
-    // then uses the connection.
-    bool accepting_events_ = true;
+    // False once no loop will take events again: cleared by the program's
+    // thread when no loop runs, or by the window thread as its loop ends.
+    std::atomic<bool> accepting_events_{true};
     std::atomic<bool> lost_{false};
 
     std::mutex mutex_;  // guards what follows
