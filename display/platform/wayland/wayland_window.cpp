@@ -623,6 +623,7 @@ private:
         Event motion{EventKind::mouse_move};
         motion.x = pointer_x_ + offset_x_;
         motion.y = pointer_y_ + offset_y_;
+        motion.modifiers = keyboard_.modifiers();
         // A moved pointer stops at the window's edges, as the real one stops
         // at the screen's: moving back moves it again at once.
         if (offset_x_ != 0 || offset_y_ != 0) {
@@ -644,6 +645,7 @@ private:
         if (bit == 0) return;
         Event event{state == WL_POINTER_BUTTON_STATE_PRESSED ? EventKind::button_down : EventKind::button_up};
         event.code = bit;
+        event.modifiers = keyboard_.modifiers();
         push(event);
     }
 
@@ -655,6 +657,7 @@ private:
         wheel.delta = discrete_ != 0 ? -discrete_ * 120
                                      : -static_cast<int32_t>(std::lround(wl_fixed_to_double(value) * 12.0));
         discrete_ = 0;
+        wheel.modifiers = keyboard_.modifiers();
         if (wheel.delta != 0) push(wheel);
     }
 
@@ -667,6 +670,9 @@ private:
         }
         Event event{state == WL_KEYBOARD_KEY_STATE_PRESSED ? EventKind::key_down : EventKind::key_up};
         event.code = code;
+        // The compositor sends the new modifiers after the key: the event
+        // carries those held before it, as an X11 key event does.
+        event.modifiers = keyboard_.modifiers();
         if (code != 0) push(event);
         if (state == WL_KEYBOARD_KEY_STATE_PRESSED) push_text(key, event);
     }
@@ -708,6 +714,7 @@ private:
         if (repeat_key_ == 0 || expirations == 0) return;
         Event event{EventKind::key_down};
         event.code = keyboard_.code(repeat_key_);
+        event.modifiers = keyboard_.modifiers();
         if (event.code != 0) push(event);
         push_text(repeat_key_, event);
     }
@@ -833,7 +840,10 @@ private:
         self(data)->keyboard_.set_keymap(format, fd, size);
     }
     static void keyboard_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-    static void keyboard_leave(void* data, wl_keyboard*, uint32_t, wl_surface*) { self(data)->stop_repeat(); }
+    static void keyboard_leave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
+        self(data)->stop_repeat();
+        self(data)->keyboard_.release_modifiers();
+    }
     static void keyboard_key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
         self(data)->key(key, state);
     }
