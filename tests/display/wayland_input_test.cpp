@@ -2,6 +2,7 @@
 // outside with xdotool on that X server, as a user would.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
 #include <string>
 
@@ -218,6 +219,10 @@ TEST_F(WaylandInput, SetMouseMovesTheReportedPointer) {
     move_to(-60, -60);
     move_to(20, 20);
     EXPECT_TRUE(reported(20, 20)) << display.mouse_x << ", " << display.mouse_y;
+    // Moved as far as int goes: the next motion stops at the window's edges.
+    display.set_mouse(INT_MAX - 1, INT_MAX - 1);
+    move_to(30, 30);
+    EXPECT_TRUE(reported(199, 99)) << display.mouse_x << ", " << display.mouse_y;
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "display/platform/clamp_p.h"
 #include "display/platform/event_queue.h"
 #include "display/platform/wayland/connection_p.h"
 #include "display/platform/wayland/keyboard_p.h"
@@ -47,6 +48,8 @@
 namespace tavik_library::platform::wayland {
 
 namespace {
+
+using platform::clamp_to;
 
 // The 8-bit caption as UTF-8, each byte read as Latin-1.
 std::string utf8_from_latin1(const char* text) {
@@ -165,7 +168,7 @@ public:
 
     Rect outer_rect() override {
         std::lock_guard<std::mutex> lock(mutex_);
-        return {x_, y_, x_ + static_cast<int32_t>(client_width_), y_ + static_cast<int32_t>(client_height_)};
+        return {x_, y_, clamp_to<int32_t>(int64_t{x_} + client_width_), clamp_to<int32_t>(int64_t{y_} + client_height_)};
     }
 
     // The compositor places the window; the position is only recorded.
@@ -209,17 +212,17 @@ public:
 
     void warp_pointer(int32_t x, int32_t y) override {
         call([this, x, y] {
-            int32_t target_x, target_y;
+            int64_t target_x, target_y;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                target_x = x - x_;
-                target_y = y - y_;
+                target_x = int64_t{x} - x_;
+                target_y = int64_t{y} - y_;
             }
             offset_x_ = target_x - pointer_x_;
             offset_y_ = target_y - pointer_y_;
             Event motion{EventKind::mouse_move};
-            motion.x = target_x;
-            motion.y = target_y;
+            motion.x = clamp_to<int32_t>(target_x);
+            motion.y = clamp_to<int32_t>(target_y);
             push(motion);
         });
     }
@@ -621,19 +624,21 @@ private:
         pointer_x_ = static_cast<int32_t>(std::floor(wl_fixed_to_double(surface_x) * scale));
         pointer_y_ = static_cast<int32_t>(std::floor(wl_fixed_to_double(surface_y) * scale));
         Event motion{EventKind::mouse_move};
-        motion.x = pointer_x_ + offset_x_;
-        motion.y = pointer_y_ + offset_y_;
-        motion.modifiers = keyboard_.modifiers();
+        int64_t x = int64_t{pointer_x_} + offset_x_;
+        int64_t y = int64_t{pointer_y_} + offset_y_;
         // A moved pointer stops at the window's edges, as the real one stops
         // at the screen's: moving back moves it again at once.
         if (offset_x_ != 0 || offset_y_ != 0) {
-            const int32_t x = std::clamp(motion.x, 0, std::max(0, width - 1));
-            const int32_t y = std::clamp(motion.y, 0, std::max(0, height - 1));
-            offset_x_ += x - motion.x;
-            offset_y_ += y - motion.y;
-            motion.x = x;
-            motion.y = y;
+            const int64_t inside_x = std::clamp<int64_t>(x, 0, std::max(0, width - 1));
+            const int64_t inside_y = std::clamp<int64_t>(y, 0, std::max(0, height - 1));
+            offset_x_ += inside_x - x;
+            offset_y_ += inside_y - y;
+            x = inside_x;
+            y = inside_y;
         }
+        motion.x = clamp_to<int32_t>(x);
+        motion.y = clamp_to<int32_t>(y);
+        motion.modifiers = keyboard_.modifiers();
         push(motion);
     }
 
@@ -881,7 +886,7 @@ private:
     bool pointer_inside_ = false;
     uint32_t pointer_serial_ = 0;
     int32_t pointer_x_ = 0, pointer_y_ = 0;  // the real pointer, in pixels
-    int32_t offset_x_ = 0, offset_y_ = 0;    // added by moves of the pointer
+    int64_t offset_x_ = 0, offset_y_ = 0;    // added by moves of the pointer (64 bits: a move may go far)
     int32_t discrete_ = 0;
     bool cursor_visible_ = true;
     wl_cursor_theme* cursor_theme_ = nullptr;
@@ -987,6 +992,9 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:libpangocairo-1.0.so\n"
            "race:libpangoft2-1.0.so\n"
            "race:libcairo.so\n"
+           // pango's text shaping, from several windows' threads at once:
+           // its caches are published with atomics the checker cannot see.
+           "race:libharfbuzz.so\n"
            "race:libdbus-1.so\n"
            // libwayland-client's own lock, which only the window thread
            // takes while the window runs, is seen as still held once the
