@@ -377,8 +377,16 @@ private:
         events_.end();
     }
 
-    void push(const Event& event) {
-        if (accepting_events_) events_.push(event);
+    // Most events are pushed from the compositor's callbacks, inside
+    // libwayland's dispatch, which no exception may cross: an event that
+    // finds no room is dropped there, as the display drops one it cannot
+    // handle.
+    void push(const Event& event) noexcept {
+        if (!accepting_events_) return;
+        try {
+            events_.push(event);
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     // --- The surface and its frame -------------------------------------------
@@ -686,7 +694,11 @@ private:
     // character, as on X11.
     void push_text(uint32_t key, const Event& press) {
         typed_.clear();
-        keyboard_.press_text(key, typed_);
+        try {
+            keyboard_.press_text(key, typed_);
+        } catch (const std::bad_alloc&) {
+            return;  // inside a callback: the press types nothing
+        }
         for (const uint32_t character : typed_) {
             Event text{EventKind::text};
             text.code = character;
@@ -788,7 +800,11 @@ private:
     static inline const wl_buffer_listener buffer_listener = {buffer_release};
 
     static void surface_enter(void* data, wl_surface*, wl_output* output) {
-        self(data)->entered_.push_back(output);
+        try {
+            self(data)->entered_.push_back(output);
+        } catch (const std::bad_alloc&) {
+            return;  // inside a callback: the scale stays as it was
+        }
         self(data)->update_scale();
     }
     static void surface_leave(void* data, wl_surface*, wl_output* output) {
