@@ -27,9 +27,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,6 +37,7 @@
 
 #include "display/platform/clamp_p.h"
 #include "display/platform/event_queue.h"
+#include "display/platform/request_queue.h"
 #include "display/platform/wayland/connection_p.h"
 #include "display/platform/wayland/keyboard_p.h"
 #include "display/platform/wayland/shm_frames_p.h"
@@ -125,9 +124,7 @@ public:
 
     void begin_event_loop() override {
         events_.begin();
-        std::lock_guard<std::mutex> lock(mutex_);
-        owner_ = std::this_thread::get_id();
-        looping_ = !events_.closed();
+        requests_.begin();
     }
 
     bool next_event(Event& event) override {
@@ -139,7 +136,7 @@ public:
                 end_loop();
                 return false;
             }
-            if (run_requests()) continue;
+            if (requests_.run()) continue;
             commit_frames();
             if (!wait_and_read(-1)) {
                 // The compositor is gone: the display records a close, then the loop ends.
@@ -230,13 +227,12 @@ public:
     void send_set_cursor() override {
         // Without a running window thread nobody would ever take the event.
         call([this] {
-            if (std::this_thread::get_id() == owner_) push({EventKind::set_cursor});
+            if (requests_.on_window_thread()) push({EventKind::set_cursor});
         });
     }
 
     void present(const uint32_t* pixels, uint32_t width, uint32_t height) override {
         if (!pixels || width == 0 || height == 0) return;
-        bool inline_commit;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             const int target = writable_frame(width, height);
@@ -250,10 +246,9 @@ public:
                 staged_width_ = width;
                 staged_height_ = height;
             }
-            inline_commit = !looping_ || std::this_thread::get_id() == owner_;
         }
-        if (inline_commit) {
-            if (!looping_quiet()) no_loop_ahead();
+        if (!requests_.hands_over()) {
+            if (!requests_.looping()) no_loop_ahead();
             read_now();
             commit_frames();
         } else {
@@ -262,13 +257,6 @@ public:
     }
 
 private:
-    // Work that the program's thread hands to the window thread.
-    struct Request {
-        std::function<void()> work;
-        bool done = false;
-        uint64_t mark = 0;  // the events it caused, for EventQueue::wait_handled()
-    };
-
     // --- The window thread's loop -------------------------------------------
 
     void wake() {
@@ -316,20 +304,14 @@ private:
     // Runs `work` on the window thread and returns once the events it caused
     // have been handled. On the window thread itself, or when no loop runs,
     // it runs at once.
-    void call(std::function<void()> work) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (looping_ && std::this_thread::get_id() != owner_) {
-                Request request{std::move(work), false, 0};
-                requests_.push_back(&request);
-                wake();
-                done_.wait(lock, [&] { return request.done; });
-                lock.unlock();
-                events_.wait_handled(request.mark);
-                return;
-            }
-        }
-        if (!looping_quiet()) no_loop_ahead();
+    void call(const std::function<void()>& work) {
+        const bool handed_over = requests_.post([&] {
+            work();
+            // What the request caused and has already arrived counts too.
+            read_now();
+        });
+        if (handed_over) return;
+        if (!requests_.looping()) no_loop_ahead();
         work();
         commit_frames();
         wl_display_flush(c_->display);
@@ -342,37 +324,8 @@ private:
         if (accepting_events_.exchange(false)) events_.end();
     }
 
-    bool looping_quiet() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return looping_;
-    }
-
-    bool run_requests() {
-        std::deque<Request*> batch;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            batch.swap(requests_);
-        }
-        for (Request* request : batch) {
-            request->work();
-            // What the request caused and has already arrived counts too.
-            read_now();
-            std::lock_guard<std::mutex> lock(mutex_);
-            request->mark = events_.mark();
-            request->done = true;
-            done_.notify_all();
-        }
-        return !batch.empty();
-    }
-
     void end_loop() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            looping_ = false;
-            for (Request* request : requests_) request->done = true;
-            requests_.clear();
-            done_.notify_all();
-        }
+        requests_.end();
         accepting_events_ = false;
         events_.end();
     }
@@ -911,16 +864,13 @@ private:
     int32_t repeat_rate_ = 25, repeat_delay_ = 600;
     uint32_t repeat_key_ = 0;
     EventQueue events_;
+    RequestQueue requests_{events_, [this] { wake(); }};
     // False once no loop will take events again: cleared by the program's
     // thread when no loop runs, or by the window thread as its loop ends.
     std::atomic<bool> accepting_events_{true};
     std::atomic<bool> lost_{false};
 
     std::mutex mutex_;  // guards what follows
-    std::condition_variable done_;
-    std::deque<Request*> requests_;
-    bool looping_ = false;
-    std::thread::id owner_;
     int32_t x_ = 0, y_ = 0;
     uint32_t client_width_ = 0, client_height_ = 0;
     int32_t scale_ = 1;          // of the outputs the surface shows on
