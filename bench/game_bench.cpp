@@ -7,10 +7,6 @@
 // ends).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,7 +17,13 @@
 #include "game/frame_loop.h"
 #include "game/window_scale.h"
 
+#ifdef TAVIK_KOLVEX_PROGRAM
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 extern char** environ;
+#endif
 
 using namespace tavik_kolvex;
 
