@@ -268,20 +268,28 @@ public:
     void rows(uint8_t* first_row, size_t count) {
         const uint32_t B = block_;
         uint8_t* const tile = tile_.get();
+        if (in_vectors_) {
+            // Blocks of 8 rows, the last one as 4 or 8 lanes whose lanes past
+            // its last row filter a copy of that row.
+            for (size_t r = 0; r < count; r += B) {
+                const uint32_t in_block = uint32_t(std::min<size_t>(B, count - r));
+                const uint32_t lanes = in_block <= 4 ? 4 : 8;
+                uint8_t* block[8];
+                for (uint32_t j = 0; j < lanes; ++j) block[j] = first_row + (r + std::min(j, in_block - 1)) * n_;
+                detail::interleave_rows_avx2(block, lanes, n_, tile);
+                side_by_side(tile, lanes, lanes);
+                detail::deinterleave_rows_avx2(tile, lanes, n_, block, in_block);
+            }
+            return;
+        }
         for (size_t r = 0; r < count; r += B) {
             const uint32_t in_block = uint32_t(std::min<size_t>(B, count - r));
             uint8_t* const source = first_row + r * n_;
             if (in_block < B) {
-                // The rows side by side in a tile exactly as wide, or as wide
-                // as the vectors that take them.
-                // Lanes past the last row filter a copy of it.
-                const uint32_t width = in_vectors_ ? (in_block + 3) / 4 * 4 : in_block;
-                copy_transposed(source, n_, tile, width, in_block, n_);
-                for (uint32_t pad = in_block; pad < width; ++pad) {
-                    copy_transposed(source + size_t{in_block - 1} * n_, n_, tile + pad, width, 1, n_);
-                }
-                side_by_side(tile, width, width);
-                copy_transposed(tile, width, source, n_, n_, in_block);
+                // The rows side by side in a tile exactly as wide.
+                copy_transposed(source, n_, tile, in_block, in_block, n_);
+                side_by_side(tile, in_block, in_block);
+                copy_transposed(tile, in_block, source, n_, n_, in_block);
                 continue;
             }
             transpose_rows_into_tile(source, tile);

@@ -425,10 +425,128 @@ __attribute__((target("avx2"))) void filter_4_lines_avx2(const DericheCoefficien
     filter_meeting_4(k, lines, stride, n, saved);
 }
 
+namespace {
+
+// interleave<L>: 16 columns of L rows into 16 tile rows of L bytes.
+template <int L>
+TAVIK_AVX2 void interleave_16(const uint8_t* const rows[], uint32_t i, uint8_t* tile) {
+    const auto load = [&](int r) __attribute__((target("avx2"))) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + i));
+    };
+    const auto store = [&](int k, __m128i v) __attribute__((target("avx2"))) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + size_t{i} * L + 16 * k), v);
+    };
+    if constexpr (L == 4) {
+        const __m128i a0 = load(0), a1 = load(1), a2 = load(2), a3 = load(3);
+        const __m128i b0 = _mm_unpacklo_epi8(a0, a1), b1 = _mm_unpackhi_epi8(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi8(a2, a3), b3 = _mm_unpackhi_epi8(a2, a3);
+        store(0, _mm_unpacklo_epi16(b0, b2));
+        store(1, _mm_unpackhi_epi16(b0, b2));
+        store(2, _mm_unpacklo_epi16(b1, b3));
+        store(3, _mm_unpackhi_epi16(b1, b3));
+    } else {
+        __m128i b[8], c[8];
+        for (int r = 0; r < 8; r += 2) {
+            const __m128i x = load(r), y = load(r + 1);
+            b[r] = _mm_unpacklo_epi8(x, y);      // columns 0 to 7 of rows r, r + 1
+            b[r + 1] = _mm_unpackhi_epi8(x, y);  // columns 8 to 15
+        }
+        for (int h = 0; h < 2; ++h) {
+            // Rows 4 h to 4 h + 3, four columns per vector.
+            c[4 * h + 0] = _mm_unpacklo_epi16(b[4 * h + 0], b[4 * h + 2]);
+            c[4 * h + 1] = _mm_unpackhi_epi16(b[4 * h + 0], b[4 * h + 2]);
+            c[4 * h + 2] = _mm_unpacklo_epi16(b[4 * h + 1], b[4 * h + 3]);
+            c[4 * h + 3] = _mm_unpackhi_epi16(b[4 * h + 1], b[4 * h + 3]);
+        }
+        for (int q = 0; q < 4; ++q) {
+            store(2 * q, _mm_unpacklo_epi32(c[q], c[4 + q]));
+            store(2 * q + 1, _mm_unpackhi_epi32(c[q], c[4 + q]));
+        }
+    }
+}
+
+// The reverse: 16 tile rows of L bytes into 16 columns of the first `count`
+// rows.
+template <int L>
+TAVIK_AVX2 void deinterleave_16(const uint8_t* tile, uint32_t i, uint8_t* const rows[], uint32_t count) {
+    const auto load = [&](int k) __attribute__((target("avx2"))) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + size_t{i} * L + 16 * k));
+    };
+    __m128i out[L];
+    if constexpr (L == 4) {
+        // Each vector: four columns of the four rows; gathered row by row,
+        // then the 4 x 4 words transposed.
+        const __m128i by_row = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        __m128i u[4];
+        for (int k = 0; k < 4; ++k) u[k] = _mm_shuffle_epi8(load(k), by_row);
+        const __m128i v0 = _mm_unpacklo_epi32(u[0], u[1]), v1 = _mm_unpackhi_epi32(u[0], u[1]);
+        const __m128i v2 = _mm_unpacklo_epi32(u[2], u[3]), v3 = _mm_unpackhi_epi32(u[2], u[3]);
+        out[0] = _mm_unpacklo_epi64(v0, v2);
+        out[1] = _mm_unpackhi_epi64(v0, v2);
+        out[2] = _mm_unpacklo_epi64(v1, v3);
+        out[3] = _mm_unpackhi_epi64(v1, v3);
+    } else {
+        // Each vector: two columns of the eight rows; as eight 2-byte words,
+        // one per row, then the 8 x 8 words transposed.
+        const __m128i by_row = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+        __m128i u[8], v[8], x[8];
+        for (int k = 0; k < 8; ++k) u[k] = _mm_shuffle_epi8(load(k), by_row);
+        for (int k = 0; k < 8; k += 2) {
+            v[k] = _mm_unpacklo_epi16(u[k], u[k + 1]);
+            v[k + 1] = _mm_unpackhi_epi16(u[k], u[k + 1]);
+        }
+        for (int h = 0; h < 2; ++h) {
+            x[4 * h + 0] = _mm_unpacklo_epi32(v[4 * h + 0], v[4 * h + 2]);
+            x[4 * h + 1] = _mm_unpackhi_epi32(v[4 * h + 0], v[4 * h + 2]);
+            x[4 * h + 2] = _mm_unpacklo_epi32(v[4 * h + 1], v[4 * h + 3]);
+            x[4 * h + 3] = _mm_unpackhi_epi32(v[4 * h + 1], v[4 * h + 3]);
+        }
+        for (int q = 0; q < 4; ++q) {
+            out[2 * q] = _mm_unpacklo_epi64(x[q], x[4 + q]);
+            out[2 * q + 1] = _mm_unpackhi_epi64(x[q], x[4 + q]);
+        }
+    }
+    for (uint32_t r = 0; r < count; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[r] + i), out[r]);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void interleave_rows_avx2(const uint8_t* const rows[], uint32_t lanes, uint32_t n,
+                                                          uint8_t* tile) {
+    const uint32_t whole = n / 16 * 16;
+    for (uint32_t i = 0; i < whole; i += 16) {
+        if (lanes == 4) {
+            interleave_16<4>(rows, i, tile);
+        } else {
+            interleave_16<8>(rows, i, tile);
+        }
+    }
+    for (uint32_t i = whole; i < n; ++i) {
+        for (uint32_t r = 0; r < lanes; ++r) tile[size_t{i} * lanes + r] = rows[r][i];
+    }
+}
+
+__attribute__((target("avx2"))) void deinterleave_rows_avx2(const uint8_t* tile, uint32_t lanes, uint32_t n,
+                                                            uint8_t* const rows[], uint32_t count) {
+    const uint32_t whole = n / 16 * 16;
+    for (uint32_t i = 0; i < whole; i += 16) {
+        if (lanes == 4) {
+            deinterleave_16<4>(tile, i, rows, count);
+        } else {
+            deinterleave_16<8>(tile, i, rows, count);
+        }
+    }
+    for (uint32_t i = whole; i < n; ++i) {
+        for (uint32_t r = 0; r < count; ++r) rows[r][i] = tile[size_t{i} * lanes + r];
+    }
+}
+
 #else
 // Never called where avx2_supported() is false.
 void filter_8_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
 void filter_4_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
+void interleave_rows_avx2(const uint8_t* const[], uint32_t, uint32_t, uint8_t*) {}
+void deinterleave_rows_avx2(const uint8_t*, uint32_t, uint32_t, uint8_t* const[], uint32_t) {}
 #endif
 
 }  // namespace tavik_library::detail

@@ -20,6 +20,12 @@ constexpr uint32_t long_line = 16384;
 void filter_8_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* saved);
 void filter_4_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* saved);
 
+// Rows side by side in a tile and back, with AVX2: tile[i * lanes + r] =
+// rows[r][i] for i < n, lanes 4 or 8 (rows may repeat); the way back writes
+// the first `count` rows only.
+void interleave_rows_avx2(const uint8_t* const rows[], uint32_t lanes, uint32_t n, uint8_t* tile);
+void deinterleave_rows_avx2(const uint8_t* tile, uint32_t lanes, uint32_t n, uint8_t* const rows[], uint32_t count);
+
 // Whether the processor has AVX2 (image/resize_avx2.cpp).
 bool avx2_supported();
 
