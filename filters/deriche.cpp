@@ -233,7 +233,7 @@ public:
           in_vectors_(n >= vector_min_length && detail::avx2_supported()),
           block_(in_vectors_ ? vector_block_lines : block_lines),
           causal_(std::make_unique_for_overwrite<double[]>(size_t{n} * width_for(lines) *
-                                                           (in_vectors_ && lines >= 8 ? 2 : 1))),
+                                                           (in_vectors_ && width_for(lines) == 8 ? 2 : 1))),
           tile_(std::make_unique_for_overwrite<uint8_t[]>(size_t{n} * width_for(lines))) {}
 
     // `count` lines side by side starting at `lines`: element i of line j at
