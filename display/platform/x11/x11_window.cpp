@@ -20,10 +20,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -32,6 +30,7 @@
 
 #include "display/platform/clamp_p.h"
 #include "display/platform/event_queue.h"
+#include "display/platform/request_queue.h"
 #include "display/platform/x11/keymap_p.h"
 #include "display/platform/x11/x11_connection_p.h"
 #include "display/platform/x11/x11.h"
@@ -218,9 +217,7 @@ public:
 
     void begin_event_loop() override {
         events_.begin();
-        std::lock_guard<std::mutex> lock(mutex_);
-        owner_ = std::this_thread::get_id();
-        looping_ = !events_.closed();
+        requests_.begin();
     }
 
     void observe_runs(RunObserver observer) override { events_.observe_runs(std::move(observer)); }
@@ -234,7 +231,7 @@ public:
                 end_loop();
                 return false;
             }
-            if (run_requests()) continue;
+            if (requests_.run()) continue;
             if (read_events()) continue;
             if (lost()) {
                 // The server is gone: the display records a close, then the loop ends.
@@ -338,7 +335,7 @@ public:
     void send_set_cursor() override {
         // Without a running window thread nobody would ever take the event.
         call([this] {
-            if (std::this_thread::get_id() == owner_) events_.push(Event{EventKind::set_cursor});
+            if (requests_.on_window_thread()) events_.push(Event{EventKind::set_cursor});
         }, false);
     }
 
@@ -366,14 +363,6 @@ public:
     }
 
 private:
-    // Work that the program's thread hands to the window thread.
-    struct Request {
-        std::function<void()> work;
-        bool sync = true;
-        bool done = false;
-        uint64_t mark = 0;  // the events it caused, for EventQueue::wait_handled()
-    };
-
     // --- Handing work to the window thread -----------------------------------
 
     void wake() {
@@ -390,64 +379,25 @@ private:
     }
 
     // Runs `work` on the window thread and returns once the events it caused
-    // have been handled. On the window thread itself, or once the loop has
-    // ended, it runs at once.
-    void call(std::function<void()> work, bool sync_after = true) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (looping_ && std::this_thread::get_id() != owner_) {
-                Request request{std::move(work), sync_after, false, 0};
-                requests_.push_back(&request);
-                wake();
-                done_.wait(lock, [&] { return request.done; });
-                lock.unlock();
-                events_.wait_handled(request.mark);
-                return;
+    // have been handled: with `sync_after`, all that the server sends for it
+    // (one round trip). On the window thread itself, or while no loop runs,
+    // it runs at once.
+    void call(const std::function<void()>& work, bool sync_after = true) {
+        const bool handed_over = requests_.post([&] {
+            work();
+            if (sync_after) {
+                xcb_flush(c_);
+                sync(c_);
             }
-        }
+            read_events();
+        });
+        if (handed_over) return;
         work();
         flush_and_wake();
     }
 
-    bool run_requests() {
-        std::deque<Request*> batch;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            batch.swap(requests_);
-        }
-        for (size_t i = 0; i < batch.size(); ++i) {
-            Request* request = batch[i];
-            try {
-                request->work();
-                if (request->sync) {
-                    xcb_flush(c_);
-                    sync(c_);
-                }
-                read_events();
-            } catch (...) {
-                // Out of memory: the callers of this request and of those
-                // after it must not wait for ever.
-                std::lock_guard<std::mutex> lock(mutex_);
-                for (size_t j = i; j < batch.size(); ++j) batch[j]->done = true;
-                done_.notify_all();
-                throw;
-            }
-            std::lock_guard<std::mutex> lock(mutex_);
-            request->mark = events_.mark();
-            request->done = true;
-            done_.notify_all();
-        }
-        return !batch.empty();
-    }
-
     void end_loop() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            looping_ = false;
-            for (Request* request : requests_) request->done = true;
-            requests_.clear();
-            done_.notify_all();
-        }
+        requests_.end();
         events_.end();
     }
 
@@ -601,13 +551,10 @@ private:
     bool visible_ = false;
 
     EventQueue events_;
+    RequestQueue requests_{events_, [this] { wake(); }};
     bool lost_ = false;  // window thread only
 
     std::mutex mutex_;  // guards what follows
-    std::condition_variable done_;
-    std::deque<Request*> requests_;
-    bool looping_ = false;
-    std::thread::id owner_;
     int32_t client_x_ = 0, client_y_ = 0;
     uint32_t client_width_ = 0, client_height_ = 0;
 };
