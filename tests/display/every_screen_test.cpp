@@ -48,6 +48,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, EveryScreen,
                                          ScreenKind::wayland_nested),
                          screen_name);
 
+// Input: the screens where a user can point, click and type.
+using EveryScreenWithASeat = EveryScreen;
+INSTANTIATE_TEST_SUITE_P(Screens, EveryScreenWithASeat,
+                         testing::Values(ScreenKind::headless, ScreenKind::wayland_nested), screen_name);
+
 TEST_P(EveryScreen, OpensShowingTheImageThenAssignAndResetReplaceIt) {
     const Tavik<unsigned char> image = pattern(61, 37);
     TavikDisplay display(image, "Tavik Kolvex");
@@ -201,8 +206,7 @@ TEST_P(EveryScreen, AFrameLoopWithoutInputRecordsNothingAndNeverBlocks) {
 // Each events level records its own: 1 only the window's, 2 also presses
 // and the pointer, 3 releases too. A later event that is recorded marks
 // when the earlier ones have been handled.
-TEST_P(EveryScreen, EachEventsLevelRecordsItsOwnInput) {
-    if (!screen().has_input()) GTEST_SKIP() << "a screen without a seat takes no input";
+TEST_P(EveryScreenWithASeat, EachEventsLevelRecordsItsOwnInput) {
     for (uint32_t level = 1; level <= 3; ++level) {
         SCOPED_TRACE("events " + std::to_string(level));
         TavikDisplay display;
@@ -245,8 +249,7 @@ TEST_P(EveryScreen, EachEventsLevelRecordsItsOwnInput) {
     }
 }
 
-TEST_P(EveryScreen, InputArrivesInTheQueueInOrderAndWakesAWaiter) {
-    if (!screen().has_input()) GTEST_SKIP() << "a screen without a seat takes no input";
+TEST_P(EveryScreenWithASeat, InputArrivesInTheQueueInOrderAndWakesAWaiter) {
     TavikDisplay display(pattern(120, 80), "queue");
     ASSERT_TRUE(screen().shows_buffer(display));
     screen().point(display, 20, 30);

@@ -48,7 +48,7 @@ public:
     using TavikDisplay = tavik_library::TavikDisplay;
     enum class Button { left, right, middle };
 
-    explicit ScreenUnderTest(ScreenKind kind) : kind_(kind) {
+    explicit ScreenUnderTest(ScreenKind kind) {
         namespace platform = tavik_library::platform;
         if (kind == ScreenKind::headless) {
             platform::headless::select();
@@ -57,10 +57,6 @@ public:
         weston_ = std::make_unique<Weston>(Weston::Options{.nested = kind == ScreenKind::wayland_nested});
         platform::select_backend(platform::Backend::wayland);
     }
-
-    ScreenKind kind() const { return kind_; }
-    // Whether a user can point, click and type here.
-    bool has_input() const { return kind_ != ScreenKind::wayland_seatless; }
 
     // Waits until the window shows exactly `pixels` (width x height), one
     // for one; false when it never does.
@@ -86,7 +82,7 @@ public:
         return shows(display, pixels_of(display), display.width, display.height);
     }
 
-    // --- A user's input: screens with input only. Call shows() first, so
+    // --- A user's input: screens with a seat only. Call shows() first, so
     // that the window has been found on the screen.
 
     // Moves the pointer to a point of the client area.
@@ -156,7 +152,6 @@ private:
         if (run(arguments) != 0) throw std::runtime_error("xdotool " + arguments[1] + " failed");
     }
 
-    ScreenKind kind_;
     std::unique_ptr<Weston> weston_;
     int32_t left_ = 0, top_ = 0;  // the client area on the X screen weston is nested in
 };
