@@ -18,7 +18,7 @@
 #include "display/headless_display.h"
 #include "report/exception.h"
 #include "report/report.h"
-#include "x_server.h"
+#include "support/x_server.h"
 
 namespace {
 
