@@ -1,6 +1,10 @@
 // The game's costs: generating its pictures at start-up, one playing frame
 // (copy of the playfield, two sprites, rendering into a headless window),
-// and laying a new game; beside a copy of the frame's bytes.
+// and laying a new game; beside a copy of the frame's bytes. And the time
+// from the program's start to its first frame, in two parts: the steps of
+// run_game up to the first present on the headless screen, and starting the
+// program's process up to main (measured by a run that prints its usage and
+// ends).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,8 +12,18 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/headless_display.h"
 #include "display/platform/headless/headless.h"
 #include "game/frame_loop.h"
+#include "game/window_scale.h"
+
+#ifdef TAVIK_KOLVEX_PROGRAM
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+#endif
 
 using namespace tavik_kolvex;
 
@@ -60,3 +74,53 @@ static void BM_GameNewGame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameNewGame)->Unit(benchmark::kMicrosecond);
+
+// What run_game does before its first frame reaches the screen: the
+// pictures, the window at the scale that suits the screen, centred, and the
+// pause screen that the loop's first pass shows. Closing the window is left
+// out of the time.
+static void BM_GameStartToFirstFrame(benchmark::State& state) {
+    tavik_library::platform::headless::select();
+    for (auto _ : state) {
+        GameState game = GameState::generate();
+        Tavik<unsigned char> frame = game.board_image;
+        const uint32_t scale =
+            fitting_scale(TavikDisplay::screen_height(), frame.height, TavikDisplay::suggested_scale());
+        std::unique_ptr<TavikDisplay> display = open_game_window(frame, scale);
+        draw_pause_frame(game, frame);
+        display->display(frame);
+        if (tavik_library::platform::headless::window_of(*display)->present_count() == 0) {
+            state.SkipWithError("the first frame was not presented");
+            break;
+        }
+        state.PauseTiming();
+        display.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GameStartToFirstFrame)->Unit(benchmark::kMillisecond);
+
+#ifdef TAVIK_KOLVEX_PROGRAM
+// The program started, its libraries loaded and its usage printed (to
+// /dev/null), until it has ended: what a start costs before run_game. In
+// real time: the work is the child's.
+static void BM_GameProcessStartToExit(benchmark::State& state) {
+    char program[] = TAVIK_KOLVEX_PROGRAM;
+    char help[] = "--help";
+    char* const arguments[] = {program, help, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawn(&child, program, &actions, nullptr, arguments, environ) != 0 ||
+            waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the program did not start and end");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+BENCHMARK(BM_GameProcessStartToExit)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif

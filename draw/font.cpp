@@ -34,19 +34,21 @@ uint32_t table_for_height(uint32_t height) {
 }
 
 // The decoded font of one table, built on the first request. The build runs
-// once even when two threads ask at the same time; afterwards the list is
+// once even when two threads ask at the same time; afterwards the font is
 // only read. A build that throws (out of memory) leaves the table to the
 // next request: a lock and a flag rather than std::call_once, whose flag
 // stays locked for good after a throw with the Windows threads library.
-const TavikList<unsigned char>& cached_font(uint32_t index) {
+const detail::BuiltInFont& cached_font(uint32_t index) {
     static std::mutex building;
     static std::atomic<bool> built[font_table_count];
-    static TavikList<unsigned char> fonts[font_table_count];
+    static detail::BuiltInFont fonts[font_table_count];
     if (!built[index].load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(building);
         if (!built[index].load(std::memory_order_relaxed)) {
             const FontTable& table = font_tables[index];
-            fonts[index] = detail::decode_font(table.words, table.width, table.height, table.spacing);
+            detail::BuiltInFont& font = fonts[index];
+            font.list = detail::decode_font(table.words, table.width, table.height, table.spacing);
+            for (uint32_t code = 0; code < 256; ++code) font.ink[code] = detail::ink_of(font.list, code);
             built[index].store(true, std::memory_order_release);
         }
     }
@@ -57,7 +59,27 @@ const TavikList<unsigned char>& cached_font(uint32_t index) {
 
 namespace detail {
 
-const TavikList<unsigned char>& built_in_font(uint32_t height) { return cached_font(table_for_height(height)); }
+const BuiltInFont& built_in_font(uint32_t height) { return cached_font(table_for_height(height)); }
+
+GlyphInk ink_of(const TavikList<unsigned char>& font, uint32_t code) {
+    GlyphInk ink;
+    if (code + 256 >= font.size) return ink;
+    const Tavik<unsigned char>& glyph = font.data[code];
+    const Tavik<unsigned char>& mask = font.data[code + 256];
+    if (glyph.is_empty() || glyph.depth != 1 || glyph.channels != 3 || glyph.width > 64 || mask.width != glyph.width ||
+        mask.height != glyph.height || mask.depth != 1 || mask.channels != 1) {
+        return ink;
+    }
+    const size_t plane = size_t{glyph.width} * glyph.height;
+    std::vector<uint64_t> rows(glyph.height, 0);
+    for (size_t p = 0; p < plane; ++p) {
+        const unsigned char m = mask.data[p];
+        if (m > 1 || glyph.data[p] != m || glyph.data[p + plane] != m || glyph.data[p + 2 * plane] != m) return ink;
+        rows[p / glyph.width] |= uint64_t{m} << (p % glyph.width);
+    }
+    ink.rows = std::move(rows);
+    return ink;
+}
 
 TavikList<unsigned char> decode_font(const uint32_t* table, uint32_t w, uint32_t h, uint32_t spacing) {
     TavikList<unsigned char> font, masks;
@@ -137,7 +159,7 @@ TavikList<unsigned char> crop_glyphs(const TavikList<unsigned char>& list) {
 
 template <typename T>
 TavikList<T> TavikList<T>::get_font(uint32_t height) {
-    return cached_font(table_for_height(height));
+    return cached_font(table_for_height(height)).list;
 }
 
 template TavikList<unsigned char> TavikList<unsigned char>::get_font(uint32_t);

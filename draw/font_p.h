@@ -3,14 +3,32 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "image/list.h"
 
 namespace tavik_library::detail {
 
-// The cached font that get_font(height) copies, built on first use; it lives
-// as long as the program and is only read.
-const TavikList<unsigned char>& built_in_font(uint32_t height);
+// The inked pixels of one glyph as a word of bits per row (bit x: column x),
+// for a glyph whose three channels and mask are one and the same plane of 0
+// and 1, at most 64 columns wide, as every built-in glyph is. Drawn at
+// opacity 1 it sets exactly the inked pixels, so the planes need not be read.
+// `rows` is empty for a glyph of any other form.
+struct GlyphInk {
+    std::vector<uint64_t> rows;
+};
+
+// A cached font: the list that get_font(height) copies and the ink of its
+// glyphs 0 to 255. Built on first use; it lives as long as the program and
+// is only read.
+struct BuiltInFont {
+    TavikList<unsigned char> list;
+    GlyphInk ink[256];
+};
+const BuiltInFont& built_in_font(uint32_t height);
+
+// The ink of glyph `code` of a font list laid out as decode_font() makes it.
+GlyphInk ink_of(const TavikList<unsigned char>& font, uint32_t code);
 
 // The 512-image font list of a table of cells w x h (see
 // draw/fonts/font_tables_p.h for the bit format): glyph g at g, 3 channels of

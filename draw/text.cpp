@@ -1,7 +1,9 @@
 // draw_text: a string in a bitmap font, in a foreground colour over an
 // optional background, into the instance or into an image sized to it.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "draw/font_p.h"
 #include "image/image.h"
@@ -79,30 +81,51 @@ bool draw_opaque_glyph(Tavik<T>& image, const Tavik<T>& glyph, const Tavik<T>& m
     return true;
 }
 
-}  // namespace
-
-template <typename T>
-Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foreground_color, const T* background_color,
-                              uint32_t font_height, float opacity) {
-    // Drawn from the cached font itself: a copy of all its glyphs would cost
-    // more than the drawing.
-    return draw_text(text, x0, y0, foreground_color, background_color, detail::built_in_font(font_height), opacity);
+// A glyph of the form GlyphInk describes, drawn at opacity 1 from its bits:
+// an inked pixel takes the foreground colour (the glyph's 1 times it, or 1
+// without one), any other the background colour, or without one keeps the
+// image's value, which is what draw_opaque_glyph gives for such a glyph.
+void draw_inked_glyph(Tavik<unsigned char>& image, const detail::GlyphInk& ink, uint32_t glyph_width, int64_t x,
+                      int64_t y, const unsigned char* foreground_color, const unsigned char* background_color) {
+    const int64_t glyph_height = int64_t(ink.rows.size());
+    const int64_t first_column = std::max<int64_t>(0, -x), end_column = std::min<int64_t>(glyph_width, image.width - x);
+    const int64_t first_row = std::max<int64_t>(0, -y), end_row = std::min<int64_t>(glyph_height, image.height - y);
+    if (first_column >= end_column || first_row >= end_row) return;
+    const uint32_t columns = uint32_t(end_column - first_column);
+    const uint64_t within = columns == 64 ? ~uint64_t{0} : (uint64_t{1} << columns) - 1;
+    const uint32_t shared_channels = std::min(3u, image.channels);
+    for (int64_t r = first_row; r < end_row; ++r) {
+        const uint64_t row_bits = (ink.rows[size_t(r)] >> first_column) & within;
+        for (uint32_t k = 0; k < shared_channels; ++k) {
+            unsigned char* const to = image.data + image.offset(uint32_t(x + first_column), uint32_t(y + r), 0, k);
+            const unsigned char colour = foreground_color != nullptr ? foreground_color[k] : 1;
+            if (background_color != nullptr) {
+                const unsigned char paper = background_color[k];
+                for (uint32_t i = 0; i < columns; ++i) to[i] = (row_bits >> i & 1) != 0 ? colour : paper;
+            } else {
+                for (uint64_t bits = row_bits; bits != 0; bits &= bits - 1) to[std::countr_zero(bits)] = colour;
+            }
+        }
+    }
 }
 
+// draw_text in `font`; `ink`, where given, holds the ink of the font's
+// glyphs 0 to 255 (a cached built-in font's).
 template <typename T>
-Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foreground_color, const T* background_color,
-                              const TavikList<T>& font, float opacity) {
+void draw_text_in(Tavik<T>& image, const char* text, int x0, int y0, const T* foreground_color,
+                  const T* background_color, const TavikList<T>& font, const detail::GlyphInk* ink, float opacity) {
     if (text == nullptr) {
-        throw TavikArgumentException("Tavik<%s>::draw_text() : Specified input string is (null).", type_name());
+        throw TavikArgumentException("Tavik<%s>::draw_text() : Specified input string is (null).",
+                                     Tavik<T>::type_name());
     }
     if (font.is_empty()) {
-        throw TavikArgumentException("Tavik<%s>::draw_text() : Specified font (%u,%p) is empty.", type_name(),
-                                     font.size, static_cast<void*>(font.data));
+        throw TavikArgumentException("Tavik<%s>::draw_text() : Specified font (%u,%p) is empty.",
+                                     Tavik<T>::type_name(), font.size, static_cast<void*>(font.data));
     }
     const Tavik<T>& space = space_of(font);
     const unsigned char* codes = reinterpret_cast<const unsigned char*>(text);
 
-    if (is_empty()) {
+    if (image.is_empty()) {
         // Measured with the same advances as the drawing below, so the text fits exactly.
         int64_t line_width = 0, widest = 0, lines = 0;
         for (const unsigned char* c = codes; *c != 0; ++c) {
@@ -123,12 +146,12 @@ Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foregro
         // A size that would come out negative (text far to the upper left) is no image at all.
         const int64_t width = std::max<int64_t>(0, x0 + widest);
         const int64_t height = std::max<int64_t>(0, y0 + lines * space.height);
-        assign(uint32_t(std::min<int64_t>(width, UINT32_MAX)), uint32_t(std::min<int64_t>(height, UINT32_MAX)), 1,
-               space.channels);
-        if (!is_empty()) {
-            fill(0);
+        image.assign(uint32_t(std::min<int64_t>(width, UINT32_MAX)), uint32_t(std::min<int64_t>(height, UINT32_MAX)),
+                     1, space.channels);
+        if (!image.is_empty()) {
+            image.fill(0);
             if (background_color != nullptr) {
-                for (uint32_t k = 0; k < channels; ++k) get_shared_channel(k).fill(background_color[k]);
+                for (uint32_t k = 0; k < image.channels; ++k) image.get_shared_channel(k).fill(background_color[k]);
             }
         }
     }
@@ -154,14 +177,21 @@ Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foregro
             x += glyph.width;
             continue;
         }
+        if constexpr (std::is_same_v<T, unsigned char>) {
+            if (opacity == 1.0f && ink != nullptr && !ink[*c].rows.empty()) {
+                draw_inked_glyph(image, ink[*c], glyph.width, x, y, foreground_color, background_color);
+                x += glyph.width;
+                continue;
+            }
+        }
         const Tavik<T>& mask = *c + 256u < font.size ? font.data[*c + 256] : font.data[*c];
-        if (opacity == 1.0f && draw_opaque_glyph(*this, glyph, mask, font.size >= 512, x, y, foreground_color,
+        if (opacity == 1.0f && draw_opaque_glyph(image, glyph, mask, font.size >= 512, x, y, foreground_color,
                                                  background_color)) {
             x += glyph.width;
             continue;
         }
         letter = glyph;
-        const uint32_t shared_channels = std::min(letter.channels, channels);
+        const uint32_t shared_channels = std::min(letter.channels, image.channels);
         const uint32_t plane = letter.width * letter.height;
 
         // A mask of the glyph's own size (the built-in fonts') is read in
@@ -170,14 +200,14 @@ Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foregro
         if (foreground_color != nullptr) {
             for (uint32_t k = 0; k < shared_channels; ++k) {
                 T* const values = letter.data + size_t{k} * plane * letter.depth;
-                const T ink = foreground_color[k];
+                const T ink_value = foreground_color[k];
                 if (mask_in_step) {
                     for (uint32_t p = 0; p < plane; ++p) {
-                        if (mask.data[p] != 0) values[p] = T(ink * values[p]);
+                        if (mask.data[p] != 0) values[p] = T(ink_value * values[p]);
                     }
                 } else {
                     for (uint32_t p = 0; p < plane; ++p) {
-                        if (inked(mask, p % letter.width, p / letter.width)) values[p] = T(ink * values[p]);
+                        if (inked(mask, p % letter.width, p / letter.width)) values[p] = T(ink_value * values[p]);
                     }
                 }
             }
@@ -196,14 +226,32 @@ Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foregro
                     }
                 }
             }
-            draw_image(letter, int(x), int(y), 0, 0, opacity);
+            image.draw_image(letter, int(x), int(y), 0, 0, opacity);
         } else if (font.size >= 512) {
-            draw_image(letter, font.data[*c + 256], int(x), int(y), 0, 0, opacity);
+            image.draw_image(letter, font.data[*c + 256], int(x), int(y), 0, 0, opacity);
         } else {
-            draw_image(letter, int(x), int(y), 0, 0, opacity);
+            image.draw_image(letter, int(x), int(y), 0, 0, opacity);
         }
         x += letter.width;
     }
+}
+
+}  // namespace
+
+template <typename T>
+Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foreground_color, const T* background_color,
+                              uint32_t font_height, float opacity) {
+    // Drawn from the cached font itself, its glyphs from their bits: a copy
+    // of all its glyphs would cost more than the drawing.
+    const detail::BuiltInFont& font = detail::built_in_font(font_height);
+    draw_text_in(*this, text, x0, y0, foreground_color, background_color, font.list, font.ink, opacity);
+    return *this;
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foreground_color, const T* background_color,
+                              const TavikList<T>& font, float opacity) {
+    draw_text_in(*this, text, x0, y0, foreground_color, background_color, font, nullptr, opacity);
     return *this;
 }
 

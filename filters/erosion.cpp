@@ -9,7 +9,8 @@
 // computed once for all the output rows that read it. Within a row, the
 // columns whose shifted neighbour lies inside the image take it directly, in
 // a plain loop the compiler vectorises; only the few columns at either end
-// read the clamped edge element.
+// read the clamped edge element. The 3 x 3 square, the common case, has a
+// path of its own.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "image/vector_clones_p.h"
 #include "report/exception.h"
 
 namespace tavik_library {
@@ -91,6 +93,44 @@ void row_minimum(unsigned char* __restrict out, const unsigned char* __restrict 
     for (const int64_t d : dx) fold_shifted_row(out, source, width, d);
 }
 
+// Whether the mask selects all of a 3 x 3 square in one slice.
+bool is_full_square_of_3(const Tavik<unsigned char>& mask) {
+    return mask.width == 3 && mask.height == 3 && mask.depth == 1 &&
+           std::all_of(mask.data, mask.data + 9, [](unsigned char v) { return v != 0; });
+}
+
+// One output row of the 3 x 3 square from its three source rows: first their
+// minimum column by column into `column_minimums`, one element from its
+// start, with the edge columns repeated on either side; then the minimum of
+// each three neighbours of that. Both loops run over whole rows with no edge
+// cases, which the compiler vectorises.
+TAVIK_VECTOR_CLONES void erode_row_3x3(unsigned char* __restrict out, const unsigned char* __restrict above,
+                                       const unsigned char* __restrict row, const unsigned char* __restrict below,
+                                       unsigned char* __restrict column_minimums, size_t width) {
+    unsigned char* const inner = column_minimums + 1;
+    for (size_t x = 0; x < width; ++x) inner[x] = smaller(smaller(above[x], row[x]), below[x]);
+    column_minimums[0] = inner[0];
+    inner[width] = inner[width - 1];
+    for (size_t x = 0; x < width; ++x)
+        out[x] = smaller(smaller(column_minimums[x], column_minimums[x + 1]), column_minimums[x + 2]);
+}
+
+// The whole image eroded by the 3 x 3 square, plane by plane: rows y - 1 and
+// y + 1 clamped to the plane, slices independent.
+void erode_3x3(unsigned char* out, const unsigned char* in, uint32_t width, uint32_t height, size_t planes) {
+    std::vector<unsigned char> column_minimums(size_t{width} + 2);
+    for (size_t p = 0; p < planes; ++p) {
+        const unsigned char* const plane = in + p * width * height;
+        unsigned char* const target = out + p * width * height;
+        for (uint32_t y = 0; y < height; ++y) {
+            const unsigned char* const above = plane + size_t{y == 0 ? 0 : y - 1} * width;
+            const unsigned char* const below = plane + size_t{y + 1 == height ? y : y + 1} * width;
+            erode_row_3x3(target + size_t{y} * width, above, plane + size_t{y} * width, below,
+                          column_minimums.data(), width);
+        }
+    }
+}
+
 // When every mask row selects the same columns (squares, rectangles), the
 // minimum of a source row over those columns serves each of the output rows
 // that read it: it is computed once and kept in a small cache of recent rows.
@@ -148,8 +188,12 @@ Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char
             "Tavik<%s>::get_erosion() : Specified mask (%u,%u,%u,%u,%p) is not a scalar image.", type_name(),
             mask.width, mask.height, mask.depth, mask.channels, static_cast<const void*>(mask.data));
     }
-    const std::vector<RowOffsets> offsets = selected_offsets(mask);
     Tavik result(width, height, depth, channels);
+    if (is_full_square_of_3(mask)) {
+        erode_3x3(result.data, data, width, height, size_t{depth} * channels);
+        return result;
+    }
+    const std::vector<RowOffsets> offsets = selected_offsets(mask);
     const bool same_columns_in_every_row =
         std::all_of(offsets.begin(), offsets.end(), [&](const RowOffsets& o) { return o.dx == offsets[0].dx; });
     RowMinimums minimums(same_columns_in_every_row, mask.height, width);

@@ -1,8 +1,9 @@
 // A display's whole life, with one of its allocations failing, for each of
-// them in turn, on the headless backend and on a real X server: only
-// std::bad_alloc or the library's own exceptions may come out, no thread or
-// descriptor may be left behind, nothing may leak (the leak sanitizer checks
-// at exit), and a life without failures afterwards gives the same pixels.
+// them in turn, on the headless backend, on a real X server and on a Wayland
+// compositor (weston, headless): only std::bad_alloc or the library's own
+// exceptions may come out, no thread or descriptor may be left behind,
+// nothing may leak (the leak sanitizer checks at exit), and a life without
+// failures afterwards gives the same pixels.
 //   tavik_display_failing_allocation
 #include <dirent.h>
 
@@ -18,6 +19,7 @@
 #include "display/headless_display.h"
 #include "report/exception.h"
 #include "report/report.h"
+#include "support/weston.h"
 #include "support/x_server.h"
 
 namespace {
@@ -71,7 +73,14 @@ bool every_allocation_fails_once(const char* backend) {
     Tavik<unsigned char> first(48, 32, 1, 3), second(20, 10, 1, 1);
     for (uint32_t i = 0; i < first.size(); ++i) first.data[i] = static_cast<unsigned char>(i * 7);
     for (uint32_t i = 0; i < second.size(); ++i) second.data[i] = static_cast<unsigned char>(i * 3);
+    const uint32_t threads_before = entries_of("/proc/self/task");
     const std::vector<uint32_t> expected = live(first, second);
+    // The life's window thread, joined, may linger in the task list for a
+    // moment; a thread the first life leaves for good (a library's own)
+    // counts from here on.
+    for (int wait = 0; wait < 1000 && entries_of("/proc/self/task") > threads_before; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const uint32_t threads = entries_of("/proc/self/task");
     const uint32_t descriptors = entries_of("/proc/self/fd");
     uint64_t failures = 0;
@@ -141,5 +150,9 @@ int main() {
     // resets itself, and refuses connections meanwhile.
     tavik_test::Observer observer;
     tavik_library::platform::select_backend(tavik_library::platform::Backend::x11);
-    return every_allocation_fails_once("x11") ? 0 : 1;
+    if (!every_allocation_fails_once("x11")) return 1;
+    // A compositor without a seat: the window's input devices never come.
+    tavik_test::Weston weston;
+    tavik_library::platform::select_backend(tavik_library::platform::Backend::wayland);
+    return every_allocation_fails_once("wayland") ? 0 : 1;
 }

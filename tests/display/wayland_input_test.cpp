@@ -2,6 +2,10 @@
 // outside with xdotool on that X server, as a user would.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
+#include <string>
+
 #include "display/display.h"
 #include "display/keys.h"
 #include "display/native_display_p.h"
@@ -121,6 +125,73 @@ TEST_F(WaylandInput, TypedTextArrivesAsUtf8AfterItsKeyPress) {
     EXPECT_EQ(order, "ktktktktkkt");
 }
 
+// Shift, Control and Alt held while the pointer moves, a button is clicked,
+// the wheel turns and a key is pressed: each event carries the modifier's
+// bit, and the same key after the release carries none.
+TEST_F(WaylandInput, EventsCarryTheModifiersHeld) {
+    Weston weston({.nested = true});
+    const Tavik<unsigned char> image = pattern(200, 100);
+    TavikDisplay display(image, "modifiers");
+    const Placement at = place(weston, image);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(at.x + 30), std::to_string(at.y + 40)}), 0);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);  // gives the window the keyboard
+    ASSERT_TRUE(eventually([&] { return display.button_history[1] == 1u; }));
+    while (display.next_input()) {
+    }
+    struct Modifier {
+        const char* key;
+        uint32_t code;
+        uint32_t bit;
+    };
+    for (const Modifier& m : {Modifier{"shift", keys::shift, TavikInputEvent::shift},
+                              Modifier{"ctrl", keys::control, TavikInputEvent::control},
+                              Modifier{"alt", keys::alt, TavikInputEvent::alt}}) {
+        SCOPED_TRACE(m.key);
+        ASSERT_EQ(xdotool({"keydown", m.key}), 0);
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(at.x + 50), std::to_string(at.y + 45)}), 0);
+        ASSERT_EQ(xdotool({"click", "1"}), 0);
+        ASSERT_EQ(xdotool({"click", "4"}), 0);
+        ASSERT_EQ(xdotool({"key", "b"}), 0);
+        ASSERT_EQ(xdotool({"keyup", m.key}), 0);
+        ASSERT_EQ(xdotool({"key", "b"}), 0);
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(at.x + 30), std::to_string(at.y + 40)}), 0);
+        std::vector<TavikInputEvent> events;
+        ASSERT_TRUE(eventually([&] {
+            while (std::optional<TavikInputEvent> e = display.next_input()) events.push_back(*e);
+            return !events.empty() && events.back().kind == TavikInputKind::pointer_move && events.back().x == 30;
+        }));
+        // What happened while the modifier was held, and the key after it.
+        std::string held, after;
+        bool pressed = false, released = false;
+        for (const TavikInputEvent& e : events) {
+            // What came before the modifier's press belongs to earlier steps.
+            if (e.code == m.code && e.kind == TavikInputKind::key_down) pressed = true;
+            if (!pressed) continue;
+            if (e.code == m.code && e.kind == TavikInputKind::key_up) {
+                released = true;
+                continue;
+            }
+            if (e.kind == TavikInputKind::text || e.code == m.code) continue;
+            const char* name = e.kind == TavikInputKind::pointer_move    ? "motion"
+                               : e.kind == TavikInputKind::button_down ? "press"
+                               : e.kind == TavikInputKind::button_up   ? "release"
+                               : e.kind == TavikInputKind::wheel       ? "wheel"
+                               : e.kind == TavikInputKind::key_down    ? "key"
+                                                                       : nullptr;
+            if (!name || (released && e.kind == TavikInputKind::pointer_move)) continue;
+            // A warp may come as more than one motion: runs count once.
+            const std::string token = std::string(name) + (e.modifiers == m.bit ? "+ " : e.modifiers == 0 ? "0 " : "? ");
+            std::string& into = released ? after : held;
+            if (into.size() < token.size() || into.compare(into.size() - token.size(), token.size(), token) != 0) {
+                into += token;
+            }
+        }
+        EXPECT_TRUE(released);
+        EXPECT_EQ(held, "motion+ press+ release+ wheel+ key+ ");
+        EXPECT_EQ(after, "key0 ");
+    }
+}
+
 // No client may move the pointer: set_mouse() moves the position the display
 // reports, and the real pointer's motion counts from there on, stopping at
 // the window's edges, until the pointer leaves the window.
@@ -151,6 +222,10 @@ TEST_F(WaylandInput, SetMouseMovesTheReportedPointer) {
     move_to(-60, -60);
     move_to(20, 20);
     EXPECT_TRUE(reported(20, 20)) << display.mouse_x << ", " << display.mouse_y;
+    // Moved as far as int goes: the next motion stops at the window's edges.
+    display.set_mouse(INT_MAX - 1, INT_MAX - 1);
+    move_to(30, 30);
+    EXPECT_TRUE(reported(199, 99)) << display.mouse_x << ", " << display.mouse_y;
 }
 
 }  // namespace

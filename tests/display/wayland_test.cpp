@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
+#include <thread>
+#include <vector>
 #include <future>
 
 #include "display/display.h"
@@ -73,6 +76,76 @@ TEST_F(WaylandDisplay, KilledCompositorIsAClose) {
         auto destroyed = std::async(std::launch::async, [&] { display.reset(); });
         EXPECT_EQ(destroyed.wait_for(seconds(5)), std::future_status::ready);
     }
+}
+
+// Displays opened and reset from many threads at once, beside screen size
+// queries, each with a connection of its own: no race (ThreadSanitizer), no
+// leak (LeakSanitizer), every one a Wayland window.
+TEST_F(WaylandDisplay, DisplaysOpenAndResetFromManyThreadsBesideScreenQueries) {
+    Weston weston({.width = 800, .height = 600});
+    constexpr int openers = 6, askers = 4, rounds = 3;
+    std::atomic<bool> go{false};
+    std::atomic<int> opened{0}, wrong_sizes{0}, failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < openers; ++t) {
+        threads.emplace_back([&] {
+            while (!go) std::this_thread::yield();
+            try {
+                for (int round = 0; round < rounds; ++round) {
+                    TavikDisplay display(pattern(32, 24), "many");
+                    display.reset();
+                    display.assign(16, 16, "again");
+                    if (wayland::is_wayland(display)) ++opened;
+                }
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        });
+    }
+    for (int t = 0; t < askers; ++t) {
+        threads.emplace_back([&] {
+            while (!go) std::this_thread::yield();
+            for (int round = 0; round < 4 * rounds; ++round) {
+                if (TavikDisplay::screen_width() != 800 || TavikDisplay::screen_height() != 600) ++wrong_sizes;
+            }
+        });
+    }
+    go = true;
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(opened, openers * rounds);
+    EXPECT_EQ(wrong_sizes, 0);
+}
+
+// The ends of int and their neighbours. The compositor tells no position, so
+// the window keeps the one asked for: sums with it and with the pointer's
+// offset must stay defined (UndefinedBehaviorSanitizer) and clamp.
+TEST_F(WaylandDisplay, ExtremeCoordinatesAreKeptWithoutOverflow) {
+    Weston weston;
+    constexpr int extremes[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX};
+    TavikDisplay display(pattern(64, 48), "extremes");
+    for (const int x : extremes) {
+        for (const int y : extremes) {
+            SCOPED_TRACE(testing::Message() << "move(" << x << ", " << y << ")");
+            display.move(x, y);
+            display.update_window_position();
+            EXPECT_EQ(display.window_x, x);
+            EXPECT_EQ(display.window_y, y);
+            for (const int m : {0, 1, INT_MAX - 1, INT_MAX}) {
+                display.set_mouse(m, m);
+                EXPECT_EQ(display.mouse_x, m);
+                EXPECT_EQ(display.mouse_y, m);
+            }
+        }
+    }
+    for (const int size : {INT_MIN, INT_MIN + 1, INT_MAX - 1, INT_MAX}) {
+        SCOPED_TRACE(testing::Message() << "resize(" << size << ", " << size << ")");
+        EXPECT_THROW(display.resize(size, size), std::bad_alloc);
+        EXPECT_EQ(display.width, 64u);
+        EXPECT_EQ(display.window_width, 64u);
+    }
+    EXPECT_FALSE(display.is_closed);
+    EXPECT_FALSE(wayland::connection_lost(display));
 }
 
 }  // namespace

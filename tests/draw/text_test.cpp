@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "image/list.h"
@@ -339,4 +340,38 @@ TEST(DrawText, FrontFormUsesTheBuiltInFontOfThatHeight) {
         EXPECT_EQ(by_height.data[p + 2 * by_height.width * by_height.height], red[2]);
     }
     EXPECT_GT(inked, 0u);
+}
+
+// The front form draws the built-in glyphs from their bits; it must give
+// every byte that the same font passed as a list gives, for every code,
+// every font height, clipped at each edge, with and without colours, and
+// into images of other channel counts and depths.
+TEST(DrawText, FrontFormMatchesItsFontPassedAsAList) {
+    std::string every_code;
+    for (int code = 1; code < 256; ++code) every_code += code % 40 == 0 ? '\n' : char(code);
+    auto patterned = [](uint32_t width, uint32_t height, uint32_t depth, uint32_t channels) {
+        Image image(width, height, depth, channels);
+        for (uint32_t i = 0; i < image.size(); ++i) image.data[i] = uint8_t(i * 151 + i / 7);
+        return image;
+    };
+    const Image targets[] = {Image(), patterned(190, 150, 1, 3), patterned(61, 70, 2, 1), patterned(45, 33, 1, 4)};
+    const struct { int x, y; } places[] = {{0, 0}, {-9, -5}, {30, 40}, {-3000, 0}};
+    for (const uint32_t height : {11u, 13u, 17u, 19u, 24u, 32u, 38u, 57u}) {
+        const List font = List::get_font(height);
+        for (const Image& target : targets) {
+            for (const auto& at : places) {
+                for (const unsigned char* foreground : {static_cast<const unsigned char*>(nullptr), red}) {
+                    for (const unsigned char* background : {static_cast<const unsigned char*>(nullptr), grey}) {
+                        Image by_height = target, by_font = target;
+                        by_height.draw_text(every_code.c_str(), at.x, at.y, foreground, background, height);
+                        by_font.draw_text(every_code.c_str(), at.x, at.y, foreground, background, font);
+                        ASSERT_EQ(values_of(by_height), values_of(by_font))
+                            << "height " << height << " into " << target.width << "x" << target.height << "x"
+                            << target.depth << "x" << target.channels << " at " << at.x << "," << at.y
+                            << (foreground ? " ink" : "") << (background ? " paper" : "");
+                    }
+                }
+            }
+        }
+    }
 }

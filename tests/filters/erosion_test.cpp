@@ -120,15 +120,21 @@ TEST(Erosion, MatchesTheDefinitionOnVolumes) {
 
 TEST(Erosion, SquaresMatchTheDefinitionOnThinAndOddImages) {
     // The n form's squares of ones, 3 x 3 above all, whose rows are folded in
-    // one pass each, on images one and two elements wide or high.
+    // one pass each, on images one and two elements wide or high, and on rows
+    // just off the vector widths (16, 32, 64 elements) on either side.
     const Image images[] = {random_image(37, 23, 1, 3, 4), random_image(1, 17, 2, 2, 5), random_image(19, 1, 1, 1, 6),
-                            random_image(2, 2, 3, 1, 7), random_image(2, 31, 1, 1, 8)};
+                            random_image(2, 2, 3, 1, 7),   random_image(2, 31, 1, 1, 8), random_image(31, 5, 2, 2, 9),
+                            random_image(65, 4, 1, 3, 10), random_image(64, 1, 1, 1, 11), random_image(129, 3, 1, 1, 12)};
     for (const Image& image : images) {
         for (uint32_t n : {1u, 2u, 3u, 4u, 5u}) {
             Image mask(n, n, 1, 1, 1);
             EXPECT_EQ(values_of(image.get_erosion(n)), values_of(reference_erosion(image, mask)))
                 << image.width << " x " << image.height << ", square " << n;
         }
+        // Any values above 0 select the whole square as 1 does.
+        const Image weights = image_of(3, 3, 1, 1, {7, 200, 1, 9, 3, 255, 2, 4, 5});
+        EXPECT_EQ(values_of(image.get_erosion(weights)), values_of(reference_erosion(image, weights)))
+            << image.width << " x " << image.height << ", weighted square";
     }
 }
 

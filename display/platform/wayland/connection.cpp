@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace tavik_library::platform::wayland {
 
@@ -48,10 +49,18 @@ void global(void* data, wl_registry* registry, uint32_t name, const char* interf
         // Version 5 adds the pointer's frame event; older seats work too.
         c->seat_version = std::min(version, 5u);
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
-        Output o;
+        // Room first, then the bind, so that no output is bound and lost.
+        // This runs inside libwayland's dispatch, which no exception may
+        // cross: open() reports the failure once the dispatch is over.
+        try {
+            c->outputs.emplace_back();
+        } catch (const std::bad_alloc&) {
+            c->out_of_memory = true;
+            return;
+        }
+        Output& o = c->outputs.back();
         o.name = name;
         o.output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
-        c->outputs.push_back(o);
         wl_output_add_listener(o.output, &output_listener, c);
     } else if (std::strcmp(interface, "xdg_wm_base") == 0) {
         c->has_shell = true;
@@ -102,6 +111,7 @@ bool Connection::open(std::string& error) {
         error = "The Wayland compositor (WAYLAND_DISPLAY is " + display_description() + ") closed the connection.";
         return false;
     }
+    if (out_of_memory) throw std::bad_alloc();
     if (!compositor || !shm || !has_shell) {
         error = "The Wayland compositor (WAYLAND_DISPLAY is " + display_description() +
                 ") offers no " + (!compositor ? "wl_compositor" : !shm ? "wl_shm" : "xdg_wm_base") +

@@ -29,7 +29,8 @@ public:
 
     // Connects to the compositor named by WAYLAND_DISPLAY and learns its
     // globals and outputs (two round trips); false, with `error` set, when
-    // there is no compositor or it cannot hold a window.
+    // there is no compositor or it cannot hold a window; std::bad_alloc
+    // when an output could not be kept.
     bool open(std::string& error);
 
     wl_display* display = nullptr;
@@ -40,6 +41,7 @@ public:
     uint32_t seat_global = 0;  // the registry's name of the first seat, 0 for none
     uint32_t seat_version = 0;
     bool has_shell = false;  // xdg_wm_base, which libdecor binds itself
+    bool out_of_memory = false;  // an output found no room while the globals came
     std::vector<Output> outputs;
 
     // Binds the first seat the compositor offers; null when it offers none.

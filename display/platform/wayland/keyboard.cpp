@@ -8,6 +8,8 @@
 
 #include <wayland-client-protocol.h>
 
+#include "display/platform/platform.h"
+
 namespace tavik_library::platform::wayland {
 
 namespace {
@@ -39,6 +41,28 @@ bool Keyboard::set_keymap(uint32_t format, int fd, uint32_t size) {
 
 void Keyboard::set_modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
     if (translator_.state()) xkb_state_update_mask(translator_.state(), depressed, latched, locked, 0, 0, group);
+}
+
+void Keyboard::release_modifiers() {
+    xkb_state* state = translator_.state();
+    if (!state) return;
+    // Locks (Caps Lock) and the layout stay as they were.
+    const xkb_mod_mask_t locked = xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED);
+    const xkb_layout_index_t group = xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_LOCKED);
+    xkb_state_update_mask(state, 0, 0, locked, 0, 0, group);
+}
+
+uint32_t Keyboard::modifiers() const {
+    xkb_state* state = translator_.state();
+    if (!state) return 0;
+    const auto active = [state](const char* name) {
+        return xkb_state_mod_name_is_active(state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
+    };
+    uint32_t bits = 0;
+    if (active(XKB_MOD_NAME_SHIFT)) bits |= modifier_shift;
+    if (active(XKB_MOD_NAME_CTRL)) bits |= modifier_control;
+    if (active(XKB_MOD_NAME_ALT) || active("Mod5")) bits |= modifier_alt;
+    return bits;
 }
 
 uint32_t Keyboard::code(uint32_t key) const { return translator_.code(key + evdev_offset); }

@@ -15,6 +15,11 @@ public:
     // cannot be read, which leaves the keyboard without keys.
     bool set_keymap(uint32_t format, int fd, uint32_t size);
     void set_modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
+    // The keyboard focus went elsewhere: no key counts as held any more.
+    void release_modifiers();
+    // The modifier bits of Event::modifiers held now (0 without a keymap):
+    // Shift, Control, and Alt for Mod1 or Mod5 (AltGr), as on X11.
+    uint32_t modifiers() const;
 
     // Wayland numbers keys by their evdev codes; see xkb::KeyTranslator.
     uint32_t code(uint32_t key) const;

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "display/platform/clamp_p.h"
 #include "display/platform/event_queue.h"
 #include "display/platform/request_queue.h"
 #include "display/platform/wayland/connection_p.h"
@@ -46,6 +47,8 @@
 namespace tavik_library::platform::wayland {
 
 namespace {
+
+using platform::clamp_to;
 
 // The 8-bit caption as UTF-8, each byte read as Latin-1.
 std::string utf8_from_latin1(const char* text) {
@@ -162,7 +165,7 @@ public:
 
     Rect outer_rect() override {
         std::lock_guard<std::mutex> lock(mutex_);
-        return {x_, y_, x_ + static_cast<int32_t>(client_width_), y_ + static_cast<int32_t>(client_height_)};
+        return {x_, y_, clamp_to<int32_t>(int64_t{x_} + client_width_), clamp_to<int32_t>(int64_t{y_} + client_height_)};
     }
 
     // The compositor places the window; the position is only recorded.
@@ -206,17 +209,17 @@ public:
 
     void warp_pointer(int32_t x, int32_t y) override {
         call([this, x, y] {
-            int32_t target_x, target_y;
+            int64_t target_x, target_y;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                target_x = x - x_;
-                target_y = y - y_;
+                target_x = int64_t{x} - x_;
+                target_y = int64_t{y} - y_;
             }
             offset_x_ = target_x - pointer_x_;
             offset_y_ = target_y - pointer_y_;
             Event motion{EventKind::mouse_move};
-            motion.x = target_x;
-            motion.y = target_y;
+            motion.x = clamp_to<int32_t>(target_x);
+            motion.y = clamp_to<int32_t>(target_y);
             push(motion);
         });
     }
@@ -327,8 +330,16 @@ private:
         events_.end();
     }
 
-    void push(const Event& event) {
-        if (accepting_events_) events_.push(event);
+    // Most events are pushed from the compositor's callbacks, inside
+    // libwayland's dispatch, which no exception may cross: an event that
+    // finds no room is dropped there, as the display drops one it cannot
+    // handle.
+    void push(const Event& event) noexcept {
+        if (!accepting_events_) return;
+        try {
+            events_.push(event);
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     // --- The surface and its frame -------------------------------------------
@@ -574,18 +585,21 @@ private:
         pointer_x_ = static_cast<int32_t>(std::floor(wl_fixed_to_double(surface_x) * scale));
         pointer_y_ = static_cast<int32_t>(std::floor(wl_fixed_to_double(surface_y) * scale));
         Event motion{EventKind::mouse_move};
-        motion.x = pointer_x_ + offset_x_;
-        motion.y = pointer_y_ + offset_y_;
+        int64_t x = int64_t{pointer_x_} + offset_x_;
+        int64_t y = int64_t{pointer_y_} + offset_y_;
         // A moved pointer stops at the window's edges, as the real one stops
         // at the screen's: moving back moves it again at once.
         if (offset_x_ != 0 || offset_y_ != 0) {
-            const int32_t x = std::clamp(motion.x, 0, std::max(0, width - 1));
-            const int32_t y = std::clamp(motion.y, 0, std::max(0, height - 1));
-            offset_x_ += x - motion.x;
-            offset_y_ += y - motion.y;
-            motion.x = x;
-            motion.y = y;
+            const int64_t inside_x = std::clamp<int64_t>(x, 0, std::max(0, width - 1));
+            const int64_t inside_y = std::clamp<int64_t>(y, 0, std::max(0, height - 1));
+            offset_x_ += inside_x - x;
+            offset_y_ += inside_y - y;
+            x = inside_x;
+            y = inside_y;
         }
+        motion.x = clamp_to<int32_t>(x);
+        motion.y = clamp_to<int32_t>(y);
+        motion.modifiers = keyboard_.modifiers();
         push(motion);
     }
 
@@ -597,6 +611,7 @@ private:
         if (bit == 0) return;
         Event event{state == WL_POINTER_BUTTON_STATE_PRESSED ? EventKind::button_down : EventKind::button_up};
         event.code = bit;
+        event.modifiers = keyboard_.modifiers();
         push(event);
     }
 
@@ -608,6 +623,7 @@ private:
         wheel.delta = discrete_ != 0 ? -discrete_ * 120
                                      : -static_cast<int32_t>(std::lround(wl_fixed_to_double(value) * 12.0));
         discrete_ = 0;
+        wheel.modifiers = keyboard_.modifiers();
         if (wheel.delta != 0) push(wheel);
     }
 
@@ -620,6 +636,9 @@ private:
         }
         Event event{state == WL_KEYBOARD_KEY_STATE_PRESSED ? EventKind::key_down : EventKind::key_up};
         event.code = code;
+        // The compositor sends the new modifiers after the key: the event
+        // carries those held before it, as an X11 key event does.
+        event.modifiers = keyboard_.modifiers();
         if (code != 0) push(event);
         if (state == WL_KEYBOARD_KEY_STATE_PRESSED) push_text(key, event);
     }
@@ -628,7 +647,11 @@ private:
     // character, as on X11.
     void push_text(uint32_t key, const Event& press) {
         typed_.clear();
-        keyboard_.press_text(key, typed_);
+        try {
+            keyboard_.press_text(key, typed_);
+        } catch (const std::bad_alloc&) {
+            return;  // inside a callback: the press types nothing
+        }
         for (const uint32_t character : typed_) {
             Event text{EventKind::text};
             text.code = character;
@@ -661,6 +684,7 @@ private:
         if (repeat_key_ == 0 || expirations == 0) return;
         Event event{EventKind::key_down};
         event.code = keyboard_.code(repeat_key_);
+        event.modifiers = keyboard_.modifiers();
         if (event.code != 0) push(event);
         push_text(repeat_key_, event);
     }
@@ -729,7 +753,11 @@ private:
     static inline const wl_buffer_listener buffer_listener = {buffer_release};
 
     static void surface_enter(void* data, wl_surface*, wl_output* output) {
-        self(data)->entered_.push_back(output);
+        try {
+            self(data)->entered_.push_back(output);
+        } catch (const std::bad_alloc&) {
+            return;  // inside a callback: the scale stays as it was
+        }
         self(data)->update_scale();
     }
     static void surface_leave(void* data, wl_surface*, wl_output* output) {
@@ -786,7 +814,10 @@ private:
         self(data)->keyboard_.set_keymap(format, fd, size);
     }
     static void keyboard_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-    static void keyboard_leave(void* data, wl_keyboard*, uint32_t, wl_surface*) { self(data)->stop_repeat(); }
+    static void keyboard_leave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
+        self(data)->stop_repeat();
+        self(data)->keyboard_.release_modifiers();
+    }
     static void keyboard_key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
         self(data)->key(key, state);
     }
@@ -824,7 +855,7 @@ private:
     bool pointer_inside_ = false;
     uint32_t pointer_serial_ = 0;
     int32_t pointer_x_ = 0, pointer_y_ = 0;  // the real pointer, in pixels
-    int32_t offset_x_ = 0, offset_y_ = 0;    // added by moves of the pointer
+    int64_t offset_x_ = 0, offset_y_ = 0;    // added by moves of the pointer (64 bits: a move may go far)
     int32_t discrete_ = 0;
     bool cursor_visible_ = true;
     wl_cursor_theme* cursor_theme_ = nullptr;
@@ -927,6 +958,9 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:libpangocairo-1.0.so\n"
            "race:libpangoft2-1.0.so\n"
            "race:libcairo.so\n"
+           // pango's text shaping, from several windows' threads at once:
+           // its caches are published with atomics the checker cannot see.
+           "race:libharfbuzz.so\n"
            "race:libdbus-1.so\n"
            // libwayland-client's own lock, which only the window thread
            // takes while the window runs, is seen as still held once the
