@@ -20,7 +20,7 @@
 #include "report/exception.h"
 #include "report/report.h"
 #include "support/weston.h"
-#include "x_server.h"
+#include "support/x_server.h"
 
 namespace {
 

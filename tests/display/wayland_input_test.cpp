@@ -162,8 +162,11 @@ TEST_F(WaylandInput, EventsCarryTheModifiersHeld) {
         }));
         // What happened while the modifier was held, and the key after it.
         std::string held, after;
-        bool released = false;
+        bool pressed = false, released = false;
         for (const TavikInputEvent& e : events) {
+            // What came before the modifier's press belongs to earlier steps.
+            if (e.code == m.code && e.kind == TavikInputKind::key_down) pressed = true;
+            if (!pressed) continue;
             if (e.code == m.code && e.kind == TavikInputKind::key_up) {
                 released = true;
                 continue;

@@ -12,7 +12,7 @@
 #include "display/native_display_p.h"
 #include "display/timing.h"
 #include "window_pattern.h"
-#include "x_server.h"
+#include "support/x_server.h"
 
 namespace tavik_test {
 namespace {

@@ -10,7 +10,7 @@
 #include "display/display.h"
 #include "display/native_display_p.h"
 #include "window_pattern.h"
-#include "x_server.h"
+#include "support/x_server.h"
 
 namespace tavik_test {
 namespace {

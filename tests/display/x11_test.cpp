@@ -13,7 +13,7 @@
 #include "lost_window_checks.h"
 #include "support/expect_message.h"
 #include "window_pattern.h"
-#include "x_server.h"
+#include "support/x_server.h"
 
 namespace tavik_test {
 namespace {

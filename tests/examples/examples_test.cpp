@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "x_session.h"
+#include "support/x_server.h"
 
 using namespace tavik_test;
 using namespace std::chrono_literals;
@@ -28,17 +28,17 @@ bool exited_cleanly(const std::optional<int>& status) {
 
 // A running example and its window.
 struct Session {
-    XServer& x;
+    Observer& x;
     ChildProcess program;
     xcb_window_t window = 0;
     uint32_t width = 0;
 
-    Session(XServer& server, const std::vector<std::string>& arguments, const std::string& caption_start)
+    Session(Observer& server, const std::vector<std::string>& arguments, const std::string& caption_start)
         : x(server), program(arguments, {server.display_variable()}) {
         std::optional<xcb_window_t> found;
         const bool shown = eventually([&] {
             found = x.find_window([&](const std::string& c) { return c.rfind(caption_start, 0) == 0; });
-            return found && x.viewable(*found);
+            return found && x.mapped(*found);
         });
         if (shown) {
             window = *found;
@@ -61,7 +61,7 @@ struct Session {
     }
     // Pointer to client coordinates (px, py).
     bool point_at(int px, int py) {
-        const XServer::Geometry place = x.geometry(window);
+        const Observer::Geometry place = x.geometry(window);
         return xdotool({"mousemove", std::to_string(place.x + px), std::to_string(place.y + py)});
     }
 };
@@ -138,8 +138,8 @@ bool near(uint32_t a, uint32_t b, int tolerance) {
 }  // namespace
 
 TEST(Examples, HelloShowsItsPictureUntilTheWindowIsClosed) {
-    XServer x(640, 480);
-    ASSERT_TRUE(x.ready());
+    XServer xvfb(640, 480);
+    Observer x(xvfb);
     Session hello(x, {example("hello")}, "Hello");
     ASSERT_NE(hello.window, 0u) << hello.program.standard_error();
     EXPECT_EQ(x.geometry(hello.window).width, 320u);
@@ -175,8 +175,8 @@ TEST(Examples, HelloShowsItsPictureUntilTheWindowIsClosed) {
 }
 
 TEST(Examples, InputDrawsWithTheButtonsInTheChosenColourAndEndsOnEscape) {
-    XServer x(640, 480);
-    ASSERT_TRUE(x.ready());
+    XServer xvfb(640, 480);
+    Observer x(xvfb);
     Session input(x, {example("input")}, "Input");
     ASSERT_NE(input.window, 0u) << input.program.standard_error();
 
@@ -218,8 +218,8 @@ TEST(Examples, InputDrawsWithTheButtonsInTheChosenColourAndEndsOnEscape) {
 }
 
 TEST(Examples, AnimationMovesUntilPausedThenHoldsStill) {
-    XServer x(640, 480);
-    ASSERT_TRUE(x.ready());
+    XServer xvfb(640, 480);
+    Observer x(xvfb);
     Session animation(x, {example("animation")}, "Animation");
     ASSERT_NE(animation.window, 0u) << animation.program.standard_error();
 
@@ -326,8 +326,8 @@ TEST(Examples, ViewerShowsAPictureFileScaledToFitTheScreen) {
         make.push_back(file);
         ASSERT_TRUE(run_command(make, {}));
 
-        XServer x(640, 480);
-        ASSERT_TRUE(x.ready());
+        XServer xvfb(640, 480);
+        Observer x(xvfb);
         Session viewer(x, {example("viewer"), file}, file);
         ASSERT_NE(viewer.window, 0u) << viewer.program.standard_error();
         EXPECT_EQ(x.geometry(viewer.window).width, c.width);
@@ -354,8 +354,8 @@ TEST(Examples, ViewerFitsThePictureAgainWhenTheWindowIsResized) {
     const std::string file = folder / "halves.png";
     ASSERT_TRUE(run_command({"/usr/bin/convert", "-size", "100x100", "xc:#FF0000", "-size", "100x100",
                              "xc:#0000FF", "+append", file}, {}));
-    XServer x(640, 480);
-    ASSERT_TRUE(x.ready());
+    XServer xvfb(640, 480);
+    Observer x(xvfb);
     Session viewer(x, {example("viewer"), file}, file);
     ASSERT_NE(viewer.window, 0u) << viewer.program.standard_error();
     ASSERT_EQ(x.geometry(viewer.window).width, 200u);
@@ -382,8 +382,8 @@ TEST(Examples, ViewerFitsThePictureAgainWhenTheWindowIsResized) {
 }
 
 TEST(Examples, ViewerRefusesAMissingFileOrNoneWithAMessage) {
-    XServer x(640, 480);
-    ASSERT_TRUE(x.ready());
+    XServer xvfb(640, 480);
+    Observer x(xvfb);
     struct Case {
         std::vector<std::string> arguments;
         int status;

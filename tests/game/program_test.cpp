@@ -10,7 +10,7 @@
 
 #include "game/game_state.h"
 #include "shown_frames.h"
-#include "x_session.h"
+#include "support/x_server.h"
 
 using namespace tavik_test;
 using namespace std::chrono_literals;
@@ -43,8 +43,8 @@ void wait_for_a_new_second() {
 }  // namespace
 
 TEST(GameProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
-    XServer x(screen_width, screen_height);
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    XServer xvfb(screen_width, screen_height);
+    Observer x(xvfb);
 
     for (int attempt = 0; attempt < 4; ++attempt) {
         wait_for_a_new_second();
@@ -55,7 +55,7 @@ TEST(GameProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
             continue;  // the pictures may come from another seed: try again
         }
         std::optional<xcb_window_t> window;
-        ASSERT_TRUE(eventually([&] { return (window = x.find_window(is_game_window)) && x.viewable(*window); }))
+        ASSERT_TRUE(eventually([&] { return (window = x.find_window(is_game_window)) && x.mapped(*window); }))
             << game.standard_error();
 
         // The window shows, one pixel per pixel, the pause frame the library
@@ -64,7 +64,7 @@ TEST(GameProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
         if (!eventually([&] { return x.pixels(*window) == expected; }, 5s)) {
             continue;
         }
-        const XServer::Geometry place = x.geometry(*window);
+        const Observer::Geometry place = x.geometry(*window);
         EXPECT_EQ(place.x, static_cast<int32_t>(screen_width - 256) / 2);
         EXPECT_EQ(place.y, static_cast<int32_t>(screen_height - 360) / 2);
         EXPECT_EQ(place.width, 256u);
@@ -89,11 +89,11 @@ TEST(GameProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
 }
 
 TEST(GameProgram, ClosingTheWindowEndsTheProgram) {
-    XServer x(screen_width, screen_height);
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    XServer xvfb(screen_width, screen_height);
+    Observer x(xvfb);
     ChildProcess game({program}, {x.display_variable()});
     std::optional<xcb_window_t> window;
-    ASSERT_TRUE(eventually([&] { return (window = x.find_window(is_game_window)) && x.viewable(*window); }))
+    ASSERT_TRUE(eventually([&] { return (window = x.find_window(is_game_window)) && x.mapped(*window); }))
         << game.standard_error();
     // A player closes the window once the pause screen is up; a close before
     // the window has been centred would be undone by the centring, which
@@ -117,10 +117,10 @@ namespace {
 
 // Starts the program and waits until its pause screen is up.
 struct RunningGame {
-    explicit RunningGame(XServer& x) : server(x), game({program}, {x.display_variable()}) {}
+    explicit RunningGame(Observer& x) : server(x), game({program}, {x.display_variable()}) {}
 
     bool at_pause_screen() {
-        return eventually([&] { return (window = server.find_window(is_game_window)) && server.viewable(*window); }) &&
+        return eventually([&] { return (window = server.find_window(is_game_window)) && server.mapped(*window); }) &&
                eventually([&] { return shows_pause_text(server.pixels(*window)); });
     }
     bool playing() {
@@ -133,7 +133,7 @@ struct RunningGame {
         return run_command({"xdotool", "keydown", key, "sleep", "0.001", "keyup", key}, {server.display_variable()});
     }
 
-    XServer& server;
+    Observer& server;
     ChildProcess game;
     std::optional<xcb_window_t> window;
 };
@@ -147,8 +147,8 @@ TEST(GameProgram, AOneMillisecondTapOfEscapeOrQQuitsAtThePauseAndDuringPlay) {
     };
     for (const Case& c : {Case{"Escape", false}, Case{"q", false}, Case{"Escape", true}, Case{"q", true}}) {
         SCOPED_TRACE(std::string(c.key) + (c.during_play ? " during play" : " at \"Get Ready ?\""));
-        XServer x(screen_width, screen_height);
-        ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+        XServer xvfb(screen_width, screen_height);
+        Observer x(xvfb);
         RunningGame running(x);
         ASSERT_TRUE(running.at_pause_screen()) << running.game.standard_error();
         if (c.during_play) {
@@ -163,12 +163,12 @@ TEST(GameProgram, ALostDisplaySaysSoAndFails) {
     enum class Loss { server_killed, window_destroyed, client_killed };
     for (const Loss loss : {Loss::server_killed, Loss::window_destroyed, Loss::client_killed}) {
         SCOPED_TRACE(static_cast<int>(loss));
-        XServer x(screen_width, screen_height);
-        ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+        XServer xvfb(screen_width, screen_height);
+        Observer x(xvfb);
         RunningGame running(x);
         ASSERT_TRUE(running.at_pause_screen()) << running.game.standard_error();
         switch (loss) {
-        case Loss::server_killed: x.kill_server(); break;
+        case Loss::server_killed: xvfb.kill_now(); break;
         case Loss::window_destroyed: x.destroy_window(*running.window); break;
         case Loss::client_killed:
             ASSERT_TRUE(run_command({"xdotool", "windowkill", std::to_string(*running.window)}, {x.display_variable()}));

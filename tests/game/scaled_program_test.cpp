@@ -11,7 +11,7 @@
 
 #include "game/game_state.h"
 #include "shown_frames.h"
-#include "x_session.h"
+#include "support/x_server.h"
 
 using namespace tavik_test;
 using namespace std::chrono_literals;
@@ -44,8 +44,8 @@ class ScaledProgram : public testing::TestWithParam<Screen> {};
 
 TEST_P(ScaledProgram, OpensAtTheScaleThatFitsAndStillPlays) {
     const Screen screen = GetParam();
-    XServer x(screen.width, screen.height);
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    XServer xvfb(screen.width, screen.height);
+    Observer x(xvfb);
 
     // The pictures come from a generator seeded with the time in seconds:
     // the test draws the same ones when it starts within the program's second.
@@ -57,12 +57,12 @@ TEST_P(ScaledProgram, OpensAtTheScaleThatFitsAndStillPlays) {
         GameState state = GameState::generate();
         if (std::time(nullptr) != start) continue;
         std::optional<xcb_window_t> window;
-        ASSERT_TRUE(eventually([&] { return (window = x.find_window(is_game_window)) && x.viewable(*window); }))
+        ASSERT_TRUE(eventually([&] { return (window = x.find_window(is_game_window)) && x.mapped(*window); }))
             << game.standard_error();
 
         const std::vector<uint32_t> expected = blocks(pause_frame(state), screen.scale);
         if (!eventually([&] { return x.pixels(*window) == expected; }, 5s)) continue;
-        const XServer::Geometry place = x.geometry(*window);
+        const Observer::Geometry place = x.geometry(*window);
         EXPECT_EQ(place.width, 256 * screen.scale);
         EXPECT_EQ(place.height, 360 * screen.scale);
         EXPECT_EQ(place.x, static_cast<int32_t>(screen.width - 256 * screen.scale) / 2);
@@ -73,7 +73,7 @@ TEST_P(ScaledProgram, OpensAtTheScaleThatFitsAndStillPlays) {
         ASSERT_TRUE(run_command({"xdotool", "windowsize", std::to_string(*window), "700", "500"},
                                 {x.display_variable()}));
         EXPECT_TRUE(eventually([&] {
-            const XServer::Geometry now = x.geometry(*window);
+            const Observer::Geometry now = x.geometry(*window);
             return now.width == 256 * screen.scale && now.height == 360 * screen.scale;
         })) << x.geometry(*window).width << " x " << x.geometry(*window).height;
         EXPECT_TRUE(eventually([&] { return x.pixels(*window) == expected; }));
@@ -101,14 +101,14 @@ INSTANTIATE_TEST_SUITE_P(LargeScreens, ScaledProgram,
                          });
 
 TEST(ScaledProgramOption, OverridesTheScreensScale) {
-    XServer x(2560, 1440);
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    XServer xvfb(2560, 1440);
+    Observer x(xvfb);
     ChildProcess game({program, "--scale", "1"}, {x.display_variable()});
     std::optional<xcb_window_t> window;
-    ASSERT_TRUE(eventually([&] { return (window = x.find_window(is_game_window)) && x.viewable(*window); }))
+    ASSERT_TRUE(eventually([&] { return (window = x.find_window(is_game_window)) && x.mapped(*window); }))
         << game.standard_error();
     EXPECT_TRUE(eventually([&] {
-        const XServer::Geometry place = x.geometry(*window);
+        const Observer::Geometry place = x.geometry(*window);
         return place.width == 256 && place.height == 360 && place.x == (2560 - 256) / 2;
     }));
     // Closed once the pause screen (its white text) is up: a close while the

@@ -17,7 +17,7 @@
 
 #include "game/game_state.h"
 #include "shown_frames.h"
-#include "x_session.h"
+#include "support/x_server.h"
 
 using namespace tavik_test;
 using namespace std::chrono_literals;
@@ -30,7 +30,7 @@ constexpr uint32_t screen_height = 768;
 // Wine for one X server: its own wineserver, quiet.
 class WineSession {
 public:
-    explicit WineSession(const XServer& x)
+    explicit WineSession(const Observer& x)
         : environment_{x.display_variable(), "WINEDEBUG=-all"} {
         end_server();
     }
@@ -70,7 +70,7 @@ void add_candidate_for_this_second(std::map<std::time_t, Candidate>& candidates)
 
 // The client area's pixels out of the whole window's, which holds the frame
 // Wine draws around it.
-std::vector<uint32_t> client_pixels(const std::vector<uint32_t>& window, const XServer::Geometry& outer,
+std::vector<uint32_t> client_pixels(const std::vector<uint32_t>& window, const Observer::Geometry& outer,
                                     int32_t client_x, int32_t client_y, uint32_t width, uint32_t height) {
     const int32_t left = client_x - outer.x, top = client_y - outer.y;
     if (left < 0 || top < 0 || left + width > outer.width || top + height > outer.height ||
@@ -90,8 +90,8 @@ std::vector<uint32_t> client_pixels(const std::vector<uint32_t>& window, const X
 TEST(WindowsProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
     const char* program = std::getenv("TAVIK_WINDOWS_KOLVEX");
     if (!program || !*program) GTEST_SKIP() << "TAVIK_WINDOWS_KOLVEX does not name the Windows program";
-    XServer x(screen_width, screen_height);
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    XServer xvfb(screen_width, screen_height);
+    Observer x(xvfb);
     WineSession wine(x);
 
     std::map<std::time_t, Candidate> candidates;
@@ -112,7 +112,7 @@ TEST(WindowsProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
                 window = x.find_window([](const std::string& caption) { return caption == "Tavik Kolvex"; });
                 if (!window) return !game.running();
             }
-            if (!x.viewable(*window)) return false;
+            if (!x.mapped(*window)) return false;
             const std::vector<uint32_t> pixels =
                 client_pixels(x.pixels(*window), x.geometry(*window), client_x, client_y, 256, 360);
             for (const auto& [second, candidate] : candidates) {
@@ -124,7 +124,7 @@ TEST(WindowsProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
     if (!shows_pause_screen || !shown_state) {
         std::string seen = "no window";
         if (window) {
-            const XServer::Geometry outer = x.geometry(*window);
+            const Observer::Geometry outer = x.geometry(*window);
             const std::vector<uint32_t> pixels =
                 client_pixels(x.pixels(*window), outer, client_x, client_y, 256, 360);
             size_t fewest = SIZE_MAX;
@@ -135,7 +135,7 @@ TEST(WindowsProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
                 fewest = std::min(fewest, different);
             }
             seen = "a window at " + std::to_string(outer.x) + ", " + std::to_string(outer.y) + ", " +
-                   std::to_string(outer.width) + " x " + std::to_string(outer.height) + (x.viewable(*window) ? "" : " (not viewable)") +
+                   std::to_string(outer.width) + " x " + std::to_string(outer.height) + (x.mapped(*window) ? "" : " (not viewable)") +
                    ", " + std::to_string(fewest) + " pixels off the closest of " + std::to_string(candidates.size()) +
                    " pause screens";
         }

@@ -15,7 +15,7 @@
 
 #include "display/display.h"
 #include "display/native_display_p.h"
-#include "display/x_server.h"
+#include "support/x_server.h"
 #include "report/exception.h"
 #include "tests/soak/memory_p.h"
 

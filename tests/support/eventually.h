@@ -8,9 +8,10 @@
 namespace tavik_test {
 
 // Checks `condition` until it holds or `bound` has passed; true when it came.
-// The bound is generous: a test that waits for it has failed anyway.
+// The bound is generous, enough for another program to start on a loaded
+// machine: a test that waits for it has failed anyway.
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+                       std::chrono::milliseconds bound = std::chrono::seconds(30)) {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;

@@ -8,27 +8,23 @@
 // of this process at the compositor.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "display/x_server.h"
-
-extern char** environ;
+#include "support/process.h"
+#include "support/x_server.h"
 
 namespace tavik_test {
 
@@ -59,47 +55,6 @@ struct Screenshot {
             }
         return false;
     }
-};
-
-// The Xvfb a nested weston runs in, pointed at by DISPLAY. Its own class, so
-// that suites with an X server helper of their own can use Weston too.
-class NestedXvfb {
-public:
-    NestedXvfb(uint32_t width, uint32_t height) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe");
-        const std::string fd = std::to_string(fds[1]);
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                              screen.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int failed = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        char c;
-        pollfd p{fds[0], POLLIN, 0};
-        while (!failed && poll(&p, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (failed || number.empty()) throw std::runtime_error("Xvfb did not start");
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-    }
-    // A bounded while to end on SIGTERM, then killed.
-    ~NestedXvfb() {
-        kill(pid_, SIGTERM);
-        if (!eventually([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; })) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    NestedXvfb(const NestedXvfb&) = delete;
-    NestedXvfb& operator=(const NestedXvfb&) = delete;
-
-private:
-    pid_t pid_ = -1;
 };
 
 class Weston {
@@ -133,29 +88,18 @@ public:
                                               "--scale=" + std::to_string(options.scale),
                                               "--log=" + runtime_ + "/weston.log"};
         if (options.nested) {
-            x_server_ = std::make_unique<NestedXvfb>(options.width * static_cast<uint32_t>(options.scale) + 64,
+            x_server_ = std::make_unique<XServer>(options.width * static_cast<uint32_t>(options.scale) + 64,
                                                   options.height * static_cast<uint32_t>(options.scale) + 64);
             arguments.push_back("--backend=x11-backend.so");
         } else {
             arguments.push_back("--backend=headless-backend.so");
         }
-        std::vector<char*> argv;
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int failed = posix_spawnp(&pid_, "weston", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed) throw std::runtime_error("cannot start weston");
+        weston_.emplace(arguments);
+        if (!weston_->started()) throw std::runtime_error("cannot start weston");
         // Ready once a client's round trip is answered.
         const bool ready = eventually(
             [&] {
-                if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    return true;
-                }
+                if (!weston_->running()) return true;
                 wl_display* d = wl_display_connect(socket_.c_str());
                 if (!d) return false;
                 const bool answered = wl_display_roundtrip(d) >= 0;
@@ -163,7 +107,7 @@ public:
                 return answered;
             },
             std::chrono::seconds(30));
-        if (!ready || pid_ < 0) {
+        if (!ready || !weston_->running()) {
             stop();
             throw std::runtime_error("weston did not start; its log: " + log());
         }
@@ -202,31 +146,18 @@ public:
         std::sscanf(geometry.c_str(), "WINDOW=%*d X=%d Y=%d", &x, &y);
         return {x, y};
     }
-    void kill_now() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    void kill_now() { weston_->kill_now(); }
     std::string log() const { return output_of({"cat", runtime_ + "/weston.log"}); }
 
     // The whole output, as the compositor shows it.
     Screenshot screenshot() {
         const std::string folder = runtime_ + "/shot";
         std::filesystem::create_directories(folder);
-        std::vector<std::string> arguments = {"weston-screenshooter"};
-        std::vector<char*> argv = {arguments[0].data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid;
-        const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
         Screenshot shot;
-        if (failed) return shot;
-        waitpid(pid, nullptr, 0);
+        SpawnOptions in_folder;
+        in_folder.folder = folder;
+        ChildProcess shooter({"weston-screenshooter"}, {}, in_folder);
+        if (!shooter.wait_for_exit()) return shot;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             const std::string path = entry.path();
             const std::string size = output_of({"/usr/bin/identify", "-format", "%w %h", path});
@@ -248,18 +179,13 @@ public:
 
 private:
     void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        if (!eventually([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; })) {
-            kill_now();
-        }
-        pid_ = -1;
+        if (weston_) weston_->stop();
     }
 
     std::string runtime_;
     std::string socket_;
-    pid_t pid_ = -1;
-    std::unique_ptr<NestedXvfb> x_server_;
+    std::unique_ptr<XServer> x_server_;  // before weston_, so that it outlives weston
+    std::optional<ChildProcess> weston_;
 };
 
 }  // namespace tavik_test

@@ -1,143 +1,100 @@
-// A virtual X server of a test's own, and the tools that play the user on it.
+// A virtual X server of a test's own, and a client that looks at its windows.
 //
 // Each XServer starts Xvfb on a display it picks itself (-displayfd: the
 // server writes its number once it accepts clients), without TCP, and points
-// DISPLAY at it. Observer is a plain X connection that looks at windows the
-// way any other client would.
+// DISPLAY at it. Observer is a plain X connection that looks at windows and
+// acts on them the way any other client would.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
-#include "support/eventually.h"
-
-extern char** environ;
+#include "support/process.h"
 
 namespace tavik_test {
-
-// Runs a program to its end; its exit status, or -1.
-inline int run(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs a program to its end and returns what it wrote to its output.
-inline std::string output_of(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string text;
-    char chunk[256];
-    for (ssize_t n; !failed && (n = read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
-    close(fds[0]);
-    if (!failed) waitpid(pid, nullptr, 0);
-    return text;
-}
 
 class XServer {
 public:
     explicit XServer(uint32_t width = 1280, uint32_t height = 1024) {
         int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe");
-        const std::string fd = std::to_string(fds[1]);
+        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        // The server writes its display number to a descriptor of its own,
+        // one it leaves alone otherwise.
+        SpawnOptions options;
+        options.inherited_fd = fds[1];
+        options.child_fd = 100;
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                              screen.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int failed =
-            posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(options.child_fd), "-nolisten",
+                                                 "tcp", "-noreset", "-screen", "0", screen},
+                        std::vector<std::string>{}, options);
         close(fds[1]);
-        if (failed) {
-            close(fds[0]);
-            throw std::runtime_error("cannot start Xvfb");
-        }
+        // Until the newline, or the end of the pipe if the server dies first.
         std::string number;
-        char c;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        const auto deadline = std::chrono::steady_clock::now() + process_patience;
+        char c = 0;
+        pollfd readable{fds[0], POLLIN, 0};
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                   std::chrono::steady_clock::now());
+            if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) != 1) break;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
         close(fds[0]);
-        if (number.empty()) throw std::runtime_error("Xvfb did not start");
+        if (c != '\n' || number.empty()) {
+            server_->kill_now();
+            throw std::runtime_error("Xvfb did not start: " + server_->standard_error());
+        }
         name_ = ":" + number;
         setenv("DISPLAY", name_.c_str(), 1);
     }
-    // Xvfb now and then misses a SIGTERM that arrives while it is between
-    // its checks, and then sleeps on for minutes: it gets a bounded while to
-    // end cleanly, then is killed.
-    ~XServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        const bool ended = eventually([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; });
-        if (!ended) kill_now();
-    }
+    ~XServer() { server_->stop(); }
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
+    // ":n"
     const std::string& name() const { return name_; }
-    void kill_now() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    // "DISPLAY=:n", for a child's environment.
+    std::string display_variable() const { return "DISPLAY=" + name_; }
+    // Ends the server at once, as a crash would.
+    void kill_now() { server_->kill_now(); }
 
 private:
-    pid_t pid_ = -1;
+    std::optional<ChildProcess> server_;
     std::string name_;
 };
 
 class Observer {
 public:
-    Observer() {
-        c_ = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(c_)) throw std::runtime_error("observer cannot connect");
-        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-    }
+    // A client of the server DISPLAY names.
+    Observer() : Observer(std::string{}) {}
+    // A client of `server`.
+    explicit Observer(const XServer& server) : Observer(server.name()) {}
     ~Observer() { xcb_disconnect(c_); }
     Observer(const Observer&) = delete;
     Observer& operator=(const Observer&) = delete;
 
     xcb_connection_t* connection() { return c_; }
     xcb_window_t root() const { return screen_->root; }
+    // "DISPLAY=:n" of the server observed, for a child's environment.
+    std::string display_variable() const { return "DISPLAY=" + display_; }
 
-    // The window's pixels, 0x00RRGGBB, row by row.
+    // The window's pixels, 0x00RRGGBB, row by row; empty when the server
+    // does not answer. A 24-bit TrueColor screen keeps each pixel in 32
+    // bits, in the client's byte order.
     std::vector<uint32_t> pixels(xcb_window_t window, uint32_t width, uint32_t height) {
         std::vector<uint32_t> result;
         result.reserve(size_t{width} * height);
@@ -149,11 +106,48 @@ public:
                                   static_cast<uint16_t>(width), static_cast<uint16_t>(rows), 0xFFFFFFFF),
                 nullptr);
             if (!reply) return {};
+            const size_t count = size_t{width} * rows;
+            if (static_cast<size_t>(xcb_get_image_data_length(reply)) < count * 4) {
+                free(reply);
+                return {};
+            }
             const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
-            for (size_t i = 0; i < size_t{width} * rows; ++i) result.push_back(data[i] & 0xFFFFFF);
+            for (size_t i = 0; i < count; ++i) result.push_back(data[i] & 0xFFFFFF);
             free(reply);
         }
         return result;
+    }
+    // The whole window's pixels.
+    std::vector<uint32_t> pixels(xcb_window_t window) {
+        const auto [width, height] = size(window);
+        if (width <= 0 || height <= 0) return {};
+        return pixels(window, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    }
+
+    // The client area's top-left corner on the screen, and its size; all 0
+    // when the server does not answer.
+    struct Geometry {
+        int32_t x = 0, y = 0;
+        uint32_t width = 0, height = 0;
+    };
+    Geometry geometry(xcb_window_t window) {
+        const auto [x, y] = position(window);
+        const auto [width, height] = size(window);
+        if (x == -9999 || width == 0) return {};
+        return {x, y, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    }
+
+    // The top-level window whose caption satisfies `matches`.
+    std::optional<xcb_window_t> find_window(const std::function<bool(const std::string&)>& matches) {
+        std::optional<xcb_window_t> found;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root()), nullptr);
+        if (!tree) return found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+            if (matches(caption(children[i]))) found = children[i];
+        }
+        free(tree);
+        return found;
     }
 
     // The client area's top-left corner on the screen.
@@ -182,25 +176,15 @@ public:
         return viewable;
     }
 
-    std::string name(xcb_window_t window) {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 4096), nullptr);
-        if (!reply) return "<none>";
-        std::string text(static_cast<const char*>(xcb_get_property_value(reply)),
-                         static_cast<size_t>(xcb_get_property_value_length(reply)));
-        free(reply);
-        return text;
+    // WM_NAME, when it is stored as an 8-bit STRING.
+    std::string name(xcb_window_t window) { return property(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING); }
+    // WM_NAME as stored, whatever its type.
+    std::string caption(xcb_window_t window) {
+        return property(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
     }
-
     // A text property of a window as stored, whatever its type.
-    std::string text_property(xcb_window_t window, const char* property) {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
-        if (!reply) return "<none>";
-        std::string text(static_cast<const char*>(xcb_get_property_value(reply)),
-                         static_cast<size_t>(xcb_get_property_value_length(reply)));
-        free(reply);
-        return text;
+    std::string text_property(xcb_window_t window, const char* name) {
+        return property(window, atom(name), XCB_GET_PROPERTY_TYPE_ANY);
     }
 
     // Whether the cursor the server shows now has any pixel that is not
@@ -242,6 +226,12 @@ public:
         message.type = atom("WM_PROTOCOLS");
         message.data.data32[0] = atom("WM_DELETE_WINDOW");
         xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(c_);
+    }
+
+    // Destroys the window, as any other client may.
+    void destroy_window(xcb_window_t window) {
+        xcb_destroy_window(c_, window);
         xcb_flush(c_);
     }
 
@@ -291,12 +281,38 @@ public:
         xcb_keycode_t found = 0;
         for (int k = 0; k < count && !found; ++k)
             for (int s = 0; s < reply->keysyms_per_keycode; ++s)
-                if (syms[k * reply->keysyms_per_keycode + s] == keysym) found = static_cast<xcb_keycode_t>(setup->min_keycode + k);
+                if (syms[k * reply->keysyms_per_keycode + s] == keysym) {
+                    found = static_cast<xcb_keycode_t>(setup->min_keycode + k);
+                }
         free(reply);
         return found;
     }
 
 private:
+    explicit Observer(const std::string& display) {
+        c_ = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+        if (xcb_connection_has_error(c_)) {
+            xcb_disconnect(c_);
+            throw std::runtime_error("observer cannot connect");
+        }
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const char* named = std::getenv("DISPLAY");
+        display_ = !display.empty() ? display : named ? named : "";
+    }
+
+    // A property's bytes; "<none>" when the server does not answer (the
+    // window is gone), empty when it is not set or of another type.
+    std::string property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, property, type, 0, 4096), nullptr);
+        if (!reply) return "<none>";
+        std::string text(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<size_t>(xcb_get_property_value_length(reply)));
+        free(reply);
+        return text;
+    }
+
+    std::string display_;
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
 };
