@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -248,9 +249,14 @@ public:
             }
         }
         if (!requests_.hands_over()) {
-            if (!requests_.looping()) no_loop_ahead();
+            const bool loop = requests_.looping();
+            if (!loop) no_loop_ahead();
             read_now();
             commit_frames();
+            // Without a loop no one would take a frame left waiting for a
+            // buffer, and it would never show: the compositor frees one
+            // within a repaint, so it is waited for, at most a frame's time.
+            if (!loop) commit_staged_frame(std::chrono::milliseconds(20));
         } else {
             wake();
         }
@@ -258,6 +264,23 @@ public:
 
 private:
     // --- The window thread's loop -------------------------------------------
+
+    void commit_staged_frame(std::chrono::milliseconds bound) {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (staged_.empty()) return;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (lost_ || left.count() <= 0) return;
+            if (!wait_and_read(static_cast<int>(left.count()) + 1)) {
+                lost_ = true;
+                return;
+            }
+            commit_frames();
+        }
+    }
 
     void wake() {
         const uint64_t one = 1;
