@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "filters/deriche_p.h"
 #include "image/image.h"
@@ -153,27 +153,9 @@ TAVIK_VECTOR_CLONES
 void filter_block_plain(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
     filter_lines<block_lines>(k, lines, stride, n, causal);
 }
-
 TAVIK_VECTOR_CLONES
-void filter_16_lines_plain(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
-    filter_lines<16>(k, lines, stride, n, causal);
-}
-
-// 16 lines, with AVX2 where the processor has it.
 void filter_16_lines(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
-    static const bool in_vectors = detail::avx2_supported();
-    if (!in_vectors) return filter_16_lines_plain(k, lines, stride, n, causal);
-    const detail::DericheCoefficients d{k.a0, k.a1, k.a2, k.a3, k.b1, k.b2, k.coefp, k.coefn};
-    detail::filter_16_lines_avx2(d, lines, stride, n, causal);
-}
-
-// A block as two halves of 16 lines where the processor has AVX2.
-void filter_block(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
-    static const bool in_vectors = detail::avx2_supported();
-    if (!in_vectors) return filter_block_plain(k, lines, stride, n, causal);
-    static_assert(block_lines == 32, "a block is two halves of 16 lines");
-    filter_16_lines(k, lines, stride, n, causal);
-    filter_16_lines(k, lines + 16, stride, n, causal);
+    filter_lines<16>(k, lines, stride, n, causal);
 }
 TAVIK_VECTOR_CLONES
 void filter_8_lines(const Coefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal) {
@@ -208,6 +190,12 @@ void filter_partial_block(const Coefficients& k, uint8_t* lines, size_t stride, 
     }
 }
 
+// With AVX2, lines of at least this length are filtered 8 or 4 side by side
+// by filters/deriche_avx2.cpp, both passes at once; a block of 8 keeps the
+// vector registers busy without spilling them.
+constexpr uint32_t vector_block_lines = 8;
+constexpr uint32_t vector_min_length = 4;
+
 // Byte k of a word read from memory is element k of the eight: the
 // word-wise transpose below relies on it, other byte orders copy element by
 // element.
@@ -241,40 +229,81 @@ public:
     // For `lines` lines of n elements: the work storage is no wider than
     // the widest block they fill.
     LineFilter(const Coefficients& k, uint32_t n, size_t lines)
-        : k_(k), n_(n), causal_(size_t{n} * std::min<size_t>(block_lines, lines)),
-          tile_(size_t{n} * std::min<size_t>(block_lines, lines)) {}
+        : k_(k), vector_k_{k.a0, k.a1, k.a2, k.a3, k.b1, k.b2, k.coefp, k.coefn}, n_(n),
+          in_vectors_(n >= vector_min_length && detail::avx2_supported()),
+          block_(in_vectors_ ? vector_block_lines : block_lines),
+          causal_(std::make_unique_for_overwrite<double[]>(size_t{n} * width_for(lines) *
+                                                           (in_vectors_ && width_for(lines) == 8 ? 2 : 1))),
+          tile_(std::make_unique_for_overwrite<uint8_t[]>(size_t{n} * width_for(lines))) {}
 
     // `count` lines side by side starting at `lines`: element i of line j at
     // lines[i * stride + j].
     void side_by_side(uint8_t* lines, size_t stride, size_t count) {
-        constexpr uint32_t B = block_lines;
+        if (!in_vectors_) {
+            size_t j = 0;
+            for (; j + block_lines <= count; j += block_lines) {
+                filter_block_plain(k_, lines + j, stride, n_, causal_.get());
+            }
+            if (j < count) filter_partial_block(k_, lines + j, stride, n_, causal_.get(), uint32_t(count - j));
+            return;
+        }
         size_t j = 0;
-        for (; j + B <= count; j += B) filter_block(k_, lines + j, stride, n_, causal_.data());
-        if (j < count) filter_partial_block(k_, lines + j, stride, n_, causal_.data(), uint32_t(count - j));
+        for (; j + 8 <= count; j += 8) detail::filter_8_lines_avx2(vector_k_, lines + j, stride, n_, causal_.get());
+        if (count - j >= 4) {
+            detail::filter_4_lines_avx2(vector_k_, lines + j, stride, n_, causal_.get());
+            j += 4;
+        }
+        if (j < count) {
+            // One to three lines, through a tile four wide: a vector's other
+            // lanes would reach into lines that are not these.
+            const size_t left = count - j;
+            uint8_t* const tile = tile_.get();
+            for (uint32_t i = 0; i < n_; ++i) std::memcpy(tile + size_t{i} * 4, lines + j + i * stride, left);
+            detail::filter_4_lines_avx2(vector_k_, tile, 4, n_, causal_.get());
+            for (uint32_t i = 0; i < n_; ++i) std::memcpy(lines + j + i * stride, tile + size_t{i} * 4, left);
+        }
     }
 
     // `count` consecutive rows of n elements each, starting at `first_row`.
     void rows(uint8_t* first_row, size_t count) {
-        constexpr uint32_t B = block_lines;
-        uint8_t* const tile = tile_.data();
+        const uint32_t B = block_;
+        uint8_t* const tile = tile_.get();
+        if (in_vectors_) {
+            // Blocks of 8 rows, the last one as 4 or 8 lanes whose lanes past
+            // its last row filter a copy of that row.
+            for (size_t r = 0; r < count; r += B) {
+                const uint32_t in_block = uint32_t(std::min<size_t>(B, count - r));
+                const uint32_t lanes = in_block <= 4 ? 4 : 8;
+                uint8_t* block[8];
+                for (uint32_t j = 0; j < lanes; ++j) block[j] = first_row + (r + std::min(j, in_block - 1)) * n_;
+                detail::interleave_rows_avx2(block, lanes, n_, tile);
+                side_by_side(tile, lanes, lanes);
+                detail::deinterleave_rows_avx2(tile, lanes, n_, block, in_block);
+            }
+            return;
+        }
         for (size_t r = 0; r < count; r += B) {
             const uint32_t in_block = uint32_t(std::min<size_t>(B, count - r));
             uint8_t* const source = first_row + r * n_;
             if (in_block < B) {
                 // The rows side by side in a tile exactly as wide.
                 copy_transposed(source, n_, tile, in_block, in_block, n_);
-                filter_partial_block(k_, tile, in_block, n_, causal_.data(), in_block);
+                side_by_side(tile, in_block, in_block);
                 copy_transposed(tile, in_block, source, n_, n_, in_block);
                 continue;
             }
             transpose_rows_into_tile(source, tile);
-            filter_block(k_, tile, B, n_, causal_.data());
+            side_by_side(tile, B, B);
             transpose_tile_into_rows(tile, source);
         }
     }
 
 private:
-    const Coefficients& k_;
+    // Lines filtered side by side at most: whole vectors with AVX2.
+    size_t width_for(size_t lines) const {
+        return in_vectors_ ? std::min<size_t>(block_, (lines + 3) / 4 * 4) : std::min<size_t>(block_, lines);
+    }
+
     // to[c * to_stride + r] = from[r * from_stride + c] for r < rows, c < columns.
     static void copy_transposed(const uint8_t* from, size_t from_stride, uint8_t* to, size_t to_stride,
                                 uint32_t rows, uint32_t columns) {
@@ -285,7 +314,7 @@ private:
 
     // A whole block of rows into the tile, eight by eight elements at a time.
     void transpose_rows_into_tile(const uint8_t* source, uint8_t* tile) const {
-        constexpr uint32_t B = block_lines;
+        const uint32_t B = block_;
         const uint32_t whole = bytes_in_words ? n_ / 8 * 8 : 0;
         for (uint32_t j = 0; j < B; j += 8) {
             for (uint32_t i = 0; i < whole; i += 8) {
@@ -299,7 +328,7 @@ private:
     }
 
     void transpose_tile_into_rows(const uint8_t* tile, uint8_t* source) const {
-        constexpr uint32_t B = block_lines;
+        const uint32_t B = block_;
         const uint32_t whole = bytes_in_words ? n_ / 8 * 8 : 0;
         for (uint32_t j = 0; j < B; j += 8) {
             for (uint32_t i = 0; i < whole; i += 8) {
@@ -312,9 +341,14 @@ private:
         copy_transposed(tile + size_t{whole} * B, B, source + whole, n_, n_ - whole, B);
     }
 
+    const Coefficients& k_;
+    const detail::DericheCoefficients vector_k_;
     const uint32_t n_;
-    std::vector<double> causal_;
-    std::vector<uint8_t> tile_;
+    const bool in_vectors_;
+    const uint32_t block_;
+    // Not cleared: every element is written before it is read.
+    std::unique_ptr<double[]> causal_;
+    std::unique_ptr<uint8_t[]> tile_;
 };
 
 }  // namespace
@@ -337,10 +371,13 @@ Tavik<unsigned char>& Tavik<unsigned char>::deriche(float sigma, char axis) {
 
     // The work storage is allocated once per call.
     const size_t lines = size() / n;
-    LineFilter filter(coefficients, n, lowered == 'x' ? lines : lowered == 'y' ? width : size_t{width} * height);
     const size_t plane = size_t{width} * height;
-    if (lowered == 'x') {
-        filter.rows(data, size_t{height} * depth * channels);
+    // Lines whose elements lie next to each other are rows: along x, and
+    // along y or z when the axes before it have length 1.
+    const bool as_rows = lowered == 'x' || (lowered == 'y' && width == 1) || (lowered == 'z' && plane == 1);
+    LineFilter filter(coefficients, n, as_rows ? lines : lowered == 'y' ? width : plane);
+    if (as_rows) {
+        filter.rows(data, lines);
     } else if (lowered == 'y') {
         // Each slice of each channel: its columns side by side, rows width apart.
         for (size_t slice = 0; slice < size_t{depth} * channels; ++slice) {

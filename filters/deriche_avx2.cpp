@@ -1,9 +1,15 @@
-// The recursive Gaussian on 16 lines side by side with AVX2: four vectors of
-// four doubles per row, the recursion state held in registers, each input
-// row converted once per pass. Every value is computed with the operations
-// of the plain block filter in filters/deriche.cpp, in the same order, with
-// separate multiplies and adds (no fused ones), so the results are the same.
+// The recursive Gaussian on 4 or 8 lines side by side with AVX2, one or two
+// vectors of four doubles per row. The causal pass runs from the first row
+// and the anti-causal pass from the last at the same time, so two
+// independent recursions hide each other's latency: until they meet in the
+// middle each keeps its results in the work array, after that each adds its
+// own result to the other's stored one and writes the output row at once.
+// Every value is computed with the operations of the plain block filter in
+// filters/deriche.cpp, in the same order, with separate multiplies and adds
+// (no fused ones), so the results are the same; a sum Y + c is the same
+// double whichever pass completes it.
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -18,115 +24,529 @@ namespace tavik_library::detail {
 
 namespace {
 
-using Row = __m256d[4];
+// Lines of 4 V lanes longer than this are filtered in segments of this many rows.
+constexpr uint32_t long_segment = 1024;
 
-__attribute__((target("avx2"))) inline __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
-__attribute__((target("avx2"))) inline __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+#define TAVIK_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-// The 16 bytes of a row as four vectors of doubles.
-__attribute__((target("avx2"))) inline void load_row(const uint8_t* from, Row out) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    out[0] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bytes));
-    out[1] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 4)));
-    out[2] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 8)));
-    out[3] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 12)));
+TAVIK_AVX2 __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+TAVIK_AVX2 __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+
+// The 4 V bytes of a row as V vectors of doubles.
+template <int V>
+TAVIK_AVX2 void load_row(const uint8_t* from, __m256d out[V]) {
+    if constexpr (V == 2) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+        out[0] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bytes));
+        out[1] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 4)));
+    } else {
+        int32_t word;
+        std::memcpy(&word, from, 4);
+        out[0] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)));
+    }
 }
 
-// The output rule of the plain filter: clamped to the 32-bit range (a NaN
-// to its lower end), truncated, low 8 bits; a row with a value at either end
-// of the range is converted again element by element by the exact rule.
-__attribute__((target("avx2"))) inline void store_row(const double* values, uint8_t* out) {
-    const __m256d lowest = _mm256_set1_pd(-2147483648.0), highest = _mm256_set1_pd(2147483647.0);
-    __m128i words[4];
+// The output rule of the plain filter: truncated toward zero, low 8 bits.
+// The conversion gives INT32_MIN for a NaN and for anything outside the
+// 32-bit range; a row holding that value is converted again element by
+// element by the exact rule (which gives the same for a true INT32_MIN).
+template <int V>
+TAVIK_AVX2 void store_row(const __m256d sums[V], uint8_t* out) {
+    __m128i words[V];
     __m128i at_limit = _mm_setzero_si128();
-    for (int v = 0; v < 4; ++v) {
-        // max_pd(x, lowest) is x > lowest ? x : lowest, min_pd(x, highest)
-        // x < highest ? x : highest: the plain rule's two comparisons.
-        const __m256d clamped = _mm256_min_pd(_mm256_max_pd(_mm256_loadu_pd(values + 4 * v), lowest), highest);
-        words[v] = _mm256_cvttpd_epi32(clamped);
-        at_limit = _mm_or_si128(at_limit, _mm_or_si128(_mm_cmpeq_epi32(words[v], _mm_set1_epi32(INT32_MIN)),
-                                                       _mm_cmpeq_epi32(words[v], _mm_set1_epi32(INT32_MAX))));
+    for (int v = 0; v < V; ++v) {
+        words[v] = _mm256_cvttpd_epi32(sums[v]);
+        at_limit = _mm_or_si128(at_limit, _mm_cmpeq_epi32(words[v], _mm_set1_epi32(INT32_MIN)));
     }
-    if (!_mm_testz_si128(at_limit, at_limit)) {
-        for (int j = 0; j < 16; ++j) out[j] = low_8_bits(values[j]);
+    if (!_mm_testz_si128(at_limit, at_limit)) [[unlikely]] {
+        double values[4 * V];
+        for (int v = 0; v < V; ++v) _mm256_storeu_pd(values + 4 * v, sums[v]);
+        for (int j = 0; j < 4 * V; ++j) out[j] = low_8_bits(values[j]);
         return;
     }
-    const __m128i low_bits = _mm_set1_epi32(0xFF);
-    const __m128i first = _mm_packus_epi32(_mm_and_si128(words[0], low_bits), _mm_and_si128(words[1], low_bits));
-    const __m128i second = _mm_packus_epi32(_mm_and_si128(words[2], low_bits), _mm_and_si128(words[3], low_bits));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, second));
+    // The low byte of each 32-bit word, in order.
+    const __m128i low_bytes = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    if constexpr (V == 2) {
+        const __m128i high_bytes = _mm_setr_epi8(-1, -1, -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m128i bytes = _mm_or_si128(_mm_shuffle_epi8(words[0], low_bytes),
+                                           _mm_shuffle_epi8(words[1], high_bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+    } else {
+        const int32_t word = _mm_cvtsi128_si32(_mm_shuffle_epi8(words[0], low_bytes));
+        std::memcpy(out, &word, 4);
+    }
+}
+
+// Filters 4 V lines side by side. First the terms that depend only on the
+// input are computed for every row: a0 xi + a1 x(i-1) of the causal pass
+// into `forward`, a2 x(i+1) + a3 x(i+2) of the anti-causal one into
+// `backward`; then the two recursions only add their feedback terms, so
+// their state is two vectors each and fits in registers with room to spare.
+template <int V>
+TAVIK_AVX2 void filter_meeting(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n,
+                               double* saved) {
+    constexpr int L = 4 * V;
+    const auto row = [&](uint32_t i) __attribute__((target("avx2"))) { return lines + i * stride; };
+    double* const forward = saved;
+    double* const backward = saved + size_t{n} * L;
+    const auto at = [&](double* terms, uint32_t i) __attribute__((target("avx2"))) { return terms + size_t{i} * L; };
+
+    {
+        const __m256d a0 = _mm256_set1_pd(k.a0), a1 = _mm256_set1_pd(k.a1), a2 = _mm256_set1_pd(k.a2),
+                      a3 = _mm256_set1_pd(k.a3);
+        __m256d last[V];
+        load_row<V>(row(1), last);
+        for (uint32_t i = 2; i < n; ++i) {
+            __m256d x[V];
+            load_row<V>(row(i), x);
+            for (int v = 0; v < V; ++v) {
+                _mm256_storeu_pd(at(forward, i) + 4 * v, add(mul(a0, x[v]), mul(a1, last[v])));
+                _mm256_storeu_pd(at(backward, i - 2) + 4 * v, add(mul(a2, last[v]), mul(a3, x[v])));
+                last[v] = x[v];
+            }
+        }
+    }
+
+    const __m256d b1 = _mm256_set1_pd(k.b1), b2 = _mm256_set1_pd(k.b2);
+    // Causal state y(i-1), y(i-2); anti-causal c(j+1), c(j+2).
+    __m256d y1[V], y2[V], c1[V], c2[V];
+    // y0 = coefp x0, y1 = a0 x1 + coefn x0: the line continued to the left
+    // with x0. c(n-1) = c(n-2) = coefn x(n-1) likewise to the right.
+    {
+        const __m256d a0 = _mm256_set1_pd(k.a0), coefp = _mm256_set1_pd(k.coefp), coefn = _mm256_set1_pd(k.coefn);
+        __m256d first[V], second[V], end[V];
+        load_row<V>(row(0), first);
+        load_row<V>(row(1), second);
+        load_row<V>(row(n - 1), end);
+        for (int v = 0; v < V; ++v) {
+            y2[v] = mul(coefp, first[v]);
+            y1[v] = add(mul(a0, second[v]), mul(coefn, first[v]));
+            c1[v] = c2[v] = mul(coefn, end[v]);
+            _mm256_storeu_pd(at(forward, 0) + 4 * v, y2[v]);
+            _mm256_storeu_pd(at(forward, 1) + 4 * v, y1[v]);
+            _mm256_storeu_pd(at(backward, n - 1) + 4 * v, c1[v]);
+            _mm256_storeu_pd(at(backward, n - 2) + 4 * v, c1[v]);
+        }
+    }
+
+    // One step of a recursion at row i: (terms + b1 previous) + b2 the one
+    // before, which the new value replaces; the caller swaps the two.
+    const auto step = [&](const double* terms, __m256d previous[V], __m256d older[V])
+        __attribute__((target("avx2"), always_inline)) {
+        for (int v = 0; v < V; ++v) {
+            older[v] = add(add(_mm256_loadu_pd(terms + 4 * v), mul(b1, previous[v])), mul(b2, older[v]));
+        }
+    };
+    const auto keep = [&](double* to, const __m256d values[V]) __attribute__((target("avx2"), always_inline)) {
+        for (int v = 0; v < V; ++v) _mm256_storeu_pd(to + 4 * v, values[v]);
+    };
+    // The sum with the other pass's stored result, written out.
+    const auto finish = [&](uint32_t i, const double* other, const __m256d values[V])
+        __attribute__((target("avx2"), always_inline)) {
+        __m256d sums[V];
+        for (int v = 0; v < V; ++v) sums[v] = add(values[v], _mm256_loadu_pd(other + 4 * v));
+        store_row<V>(sums, row(i));
+    };
+    const auto swap = [](__m256d a[V], __m256d b[V]) __attribute__((target("avx2"), always_inline)) {
+        for (int v = 0; v < V; ++v) std::swap(a[v], b[v]);
+    };
+
+    // First half: the causal pass over rows 0 to h - 1 keeps its results in
+    // `forward`, the anti-causal one over rows n - 1 down to h in `backward`
+    // (one more row when n is odd). Two rows per round, the roles of the
+    // state vectors alternating.
+    const uint32_t h = n / 2;
+    uint32_t i = 2, j = n - 3;
+    for (; i + 1 < h; i += 2, j -= 2) {
+        step(at(forward, i), y1, y2);
+        step(at(backward, j), c1, c2);
+        keep(at(forward, i), y2);
+        keep(at(backward, j), c2);
+        step(at(forward, i + 1), y2, y1);
+        step(at(backward, j - 1), c2, c1);
+        keep(at(forward, i + 1), y1);
+        keep(at(backward, j - 1), c1);
+    }
+    if (i < h) {
+        step(at(forward, i), y1, y2);
+        step(at(backward, j), c1, c2);
+        keep(at(forward, i), y2);
+        keep(at(backward, j), c2);
+        swap(y1, y2);
+        swap(c1, c2);
+        ++i;
+        --j;
+    }
+    if (n % 2 == 1) {
+        step(at(backward, j), c1, c2);
+        keep(at(backward, j), c2);
+        swap(c1, c2);
+        --j;
+    }
+    // Second half: each pass meets the other's stored results; the causal
+    // pass has one row more when n is odd.
+    uint32_t left = h;  // anti-causal rows still to do
+    for (; left >= 2; left -= 2, i += 2, j -= 2) {
+        step(at(forward, i), y1, y2);
+        step(at(backward, j), c1, c2);
+        finish(i, at(backward, i), y2);
+        finish(j, at(forward, j), c2);
+        step(at(forward, i + 1), y2, y1);
+        step(at(backward, j - 1), c2, c1);
+        finish(i + 1, at(backward, i + 1), y1);
+        finish(j - 1, at(forward, j - 1), c1);
+    }
+    if (left == 1) {
+        step(at(forward, i), y1, y2);
+        step(at(backward, j), c1, c2);
+        finish(i, at(backward, i), y2);
+        finish(j, at(forward, j), c2);
+        swap(y1, y2);
+        ++i;
+    }
+    if (i < n) {
+        step(at(forward, i), y1, y2);
+        finish(i, at(backward, i), y2);
+    }
+}
+// Filters 4 lines side by side with the input terms computed in place: the
+// state of both recursions (seven vectors) fits in registers, and the work
+// array holds one value per element, a quarter of what filter_meeting takes
+// for the same lines, which counts on long lines that overflow the caches.
+TAVIK_AVX2 void filter_meeting_4(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n,
+                                 double* saved) {
+    const __m256d a0 = _mm256_set1_pd(k.a0), a1 = _mm256_set1_pd(k.a1), a2 = _mm256_set1_pd(k.a2),
+                  a3 = _mm256_set1_pd(k.a3), b1 = _mm256_set1_pd(k.b1), b2 = _mm256_set1_pd(k.b2);
+    const auto row = [&](uint32_t i) __attribute__((target("avx2"))) { return lines + i * stride; };
+    const auto slot = [&](uint32_t i) __attribute__((target("avx2"))) { return saved + size_t{i} * 4; };
+    const auto load = [&](uint32_t i) __attribute__((target("avx2"))) {
+        __m256d x[1];
+        load_row<1>(row(i), x);
+        return x[0];
+    };
+
+    // Causal state x(i-1), y(i-1), y(i-2); anti-causal x(j+1), x(j+2),
+    // c(j+1), c(j+2).
+    __m256d x1 = load(1), y2 = _mm256_mul_pd(_mm256_set1_pd(k.coefp), load(0));
+    __m256d y1 = add(mul(a0, x1), mul(_mm256_set1_pd(k.coefn), load(0)));
+    __m256d next2 = load(n - 1), next1 = load(n - 2);
+    __m256d c1 = mul(_mm256_set1_pd(k.coefn), next2), c2 = c1;
+    _mm256_storeu_pd(slot(0), y2);
+    _mm256_storeu_pd(slot(1), y1);
+    _mm256_storeu_pd(slot(n - 1), c1);
+    _mm256_storeu_pd(slot(n - 2), c1);
+
+    // Each reads its row's input before anything is written to it.
+    const auto causal = [&](uint32_t i) __attribute__((target("avx2"), always_inline)) {
+        const __m256d x = load(i);
+        const __m256d y = add(add(add(mul(a0, x), mul(a1, x1)), mul(b1, y1)), mul(b2, y2));
+        y2 = y1;
+        y1 = y;
+        x1 = x;
+        return y;
+    };
+    const auto anticausal = [&](uint32_t j) __attribute__((target("avx2"), always_inline)) {
+        const __m256d x = load(j);
+        const __m256d c = add(add(add(mul(a2, next1), mul(a3, next2)), mul(b1, c1)), mul(b2, c2));
+        c2 = c1;
+        c1 = c;
+        next2 = next1;
+        next1 = x;
+        return c;
+    };
+    const auto finish = [&](uint32_t i, __m256d value) __attribute__((target("avx2"), always_inline)) {
+        const __m256d sum[1] = {add(value, _mm256_loadu_pd(slot(i)))};
+        store_row<1>(sum, row(i));
+    };
+
+    const uint32_t h = n / 2;
+    uint32_t i = 2, j = n - 3;
+    for (; i < h; ++i, --j) {
+        _mm256_storeu_pd(slot(i), causal(i));
+        _mm256_storeu_pd(slot(j), anticausal(j));
+    }
+    if (n % 2 == 1) {
+        _mm256_storeu_pd(slot(j), anticausal(j));
+        --j;
+    }
+    for (uint32_t left = h; left > 0; --left, ++i, --j) {
+        finish(i, causal(i));
+        finish(j, anticausal(j));
+    }
+    if (i < n) finish(i, causal(i));
+}
+
+// The state of one line block's recursions at a row, kept between sweeps.
+struct Causal {
+    __m256d x1, y1, y2;  // x(i-1), y(i-1), y(i-2) before row i
+};
+struct Anticausal {
+    __m256d next1, next2, c1, c2;  // x(j+1), x(j+2), c(j+1), c(j+2) before row j
+};
+
+// 4 long lines side by side in segments, with a work array that stays in
+// the caches: a first sweep runs both recursions over the whole lines and
+// keeps only their state at the start of every segment; a second computes
+// each segment's causal results again from its start into a small array,
+// then its anti-causal ones from its end, adding and writing them. The
+// recomputed values are the first sweep's own (the same operations from the
+// same state), and the anti-causal pass of one segment runs beside the causal
+// pass of the next.
+TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n,
+                              double* saved) {
+    const __m256d a0 = _mm256_set1_pd(k.a0), a1 = _mm256_set1_pd(k.a1), a2 = _mm256_set1_pd(k.a2),
+                  a3 = _mm256_set1_pd(k.a3), b1 = _mm256_set1_pd(k.b1), b2 = _mm256_set1_pd(k.b2),
+                  coefn = _mm256_set1_pd(k.coefn);
+    const auto row = [&](uint32_t i) __attribute__((target("avx2"))) { return lines + i * stride; };
+    const auto load = [&](uint32_t i) __attribute__((target("avx2"))) {
+        __m256d x[1];
+        load_row<1>(row(i), x);
+        return x[0];
+    };
+    const auto causal = [&](Causal& s, uint32_t i) __attribute__((target("avx2"), always_inline)) {
+        const __m256d x = load(i);
+        const __m256d y = add(add(add(mul(a0, x), mul(a1, s.x1)), mul(b1, s.y1)), mul(b2, s.y2));
+        s.y2 = s.y1;
+        s.y1 = y;
+        s.x1 = x;
+        return y;
+    };
+    const auto anticausal = [&](Anticausal& s, uint32_t j) __attribute__((target("avx2"), always_inline)) {
+        const __m256d x = load(j);
+        const __m256d c = add(add(add(mul(a2, s.next1), mul(a3, s.next2)), mul(b1, s.c1)), mul(b2, s.c2));
+        s.c2 = s.c1;
+        s.c1 = c;
+        s.next2 = s.next1;
+        s.next1 = x;
+        return c;
+    };
+    const auto write = [&](uint32_t i, __m256d sum) __attribute__((target("avx2"), always_inline)) {
+        const __m256d sums[1] = {sum};
+        store_row<1>(sums, row(i));
+    };
+
+    // Segment m covers rows m K to (m + 1) K - 1, the last one to n - 1.
+    const uint32_t segments = n / long_segment;
+    const auto start = [&](uint32_t m) { return m * long_segment; };
+    const auto end = [&](uint32_t m) { return m + 1 == segments ? n : (m + 1) * long_segment; };
+    // The states at the segments' ends, copied in and out (the work array
+    // need not be aligned for vectors).
+    constexpr size_t causal_size = sizeof(Causal) / sizeof(double), anticausal_size = sizeof(Anticausal) / sizeof(double);
+    double* const causal_at = saved;                                     // before row start(m)
+    double* const anticausal_at = causal_at + segments * causal_size;   // before row end(m) - 1
+    double* const results[2] = {anticausal_at + segments * anticausal_size,
+                                anticausal_at + segments * anticausal_size + 2 * long_segment * 4};
+
+    // The first rows of both passes: the lines continued with x0 to the left
+    // and x(n-1) to the right.
+    Causal first;
+    const __m256d x0 = load(0);
+    first.x1 = load(1);
+    first.y2 = mul(_mm256_set1_pd(k.coefp), x0);
+    first.y1 = add(mul(a0, first.x1), mul(coefn, x0));
+    Anticausal last;
+    last.next2 = load(n - 1);
+    last.next1 = load(n - 2);
+    last.c1 = last.c2 = mul(coefn, last.next2);
+
+    // First sweep: rows 2 to n - 1 and n - 3 down to 0 side by side.
+    {
+        Causal s = first;
+        Anticausal t = last;
+        uint32_t next_start = 1, next_end = segments - 1;  // segments whose state comes next
+        for (uint32_t i = 2, j = n - 3; i < n; ++i, --j) {
+            if (next_start < segments && i == start(next_start)) {
+                std::memcpy(causal_at + next_start++ * causal_size, &s, sizeof s);
+            }
+            if (next_end > 0 && j + 1 == end(next_end - 1)) std::memcpy(anticausal_at + --next_end * anticausal_size, &t, sizeof t);
+            causal(s, i);
+            anticausal(t, j);
+        }
+    }
+
+    // Second sweep. The causal results of segment m, from its start, into
+    // results[m % 2]: (the first segment begins with its two first rows).
+    Causal s;
+    uint32_t fill_row = 0;  // next row of the segment being filled
+    const auto begin_fill = [&](uint32_t m) __attribute__((target("avx2"), always_inline)) {
+        if (m == 0) {
+            s = first;
+            _mm256_storeu_pd(results[0], first.y2);
+            _mm256_storeu_pd(results[0] + 4, first.y1);
+            fill_row = 2;
+        } else {
+            std::memcpy(&s, causal_at + m * causal_size, sizeof s);
+            fill_row = start(m);
+        }
+    };
+    const auto fill_one = [&](uint32_t m) __attribute__((target("avx2"), always_inline)) {
+        _mm256_storeu_pd(results[m % 2] + size_t{fill_row - start(m)} * 4, causal(s, fill_row));
+        ++fill_row;
+    };
+    begin_fill(0);
+    while (fill_row < end(0)) fill_one(0);
+    for (uint32_t m = 0; m < segments; ++m) {
+        const double* const mine = results[m % 2];
+        const auto sum_at = [&](uint32_t j) __attribute__((target("avx2"))) {
+            return _mm256_loadu_pd(mine + size_t{j - start(m)} * 4);
+        };
+        Anticausal t;
+        uint32_t j = end(m);  // rows below j still to do
+        if (m + 1 == segments) {
+            t = last;
+            write(n - 1, add(sum_at(n - 1), t.c1));
+            write(n - 2, add(sum_at(n - 2), t.c1));
+            j = n - 2;
+        } else {
+            std::memcpy(&t, anticausal_at + m * anticausal_size, sizeof t);
+        }
+        const bool more = m + 1 < segments;
+        if (more) begin_fill(m + 1);
+        while (j > start(m)) {
+            --j;
+            const __m256d c = anticausal(t, j);
+            if (more && fill_row < end(m + 1)) fill_one(m + 1);
+            write(j, add(sum_at(j), c));
+        }
+        while (more && fill_row < end(m + 1)) fill_one(m + 1);
+    }
 }
 
 }  // namespace
 
-__attribute__((target("avx2"))) void filter_16_lines_avx2(const DericheCoefficients& k, uint8_t* lines,
-                                                          size_t stride, uint32_t n, double* causal) {
-    const __m256d a0 = _mm256_set1_pd(k.a0), a1 = _mm256_set1_pd(k.a1), a2 = _mm256_set1_pd(k.a2),
-                  a3 = _mm256_set1_pd(k.a3), b1 = _mm256_set1_pd(k.b1), b2 = _mm256_set1_pd(k.b2),
-                  coefp = _mm256_set1_pd(k.coefp), coefn = _mm256_set1_pd(k.coefn);
-    const auto row = [&](uint32_t i) { return lines + i * stride; };
-    const auto sums = [&](uint32_t i) { return causal + size_t{i} * 16; };
+__attribute__((target("avx2"))) void filter_8_lines_avx2(const DericheCoefficients& k, uint8_t* lines,
+                                                         size_t stride, uint32_t n, double* saved) {
+    filter_meeting<2>(k, lines, stride, n, saved);
+}
 
-    // Causal pass: y0 = coefp x0, y1 = a0 x1 + coefn x0, then
-    // yi = a0 xi + a1 x(i-1) + b1 y(i-1) + b2 y(i-2), left to right.
-    Row x1, y1, y2;
-    {
-        Row first;
-        load_row(row(0), first);
-        load_row(row(1), x1);
-        for (int v = 0; v < 4; ++v) {
-            y2[v] = mul(coefp, first[v]);
-            y1[v] = add(mul(a0, x1[v]), mul(coefn, first[v]));
-            _mm256_storeu_pd(sums(0) + 4 * v, y2[v]);
-            _mm256_storeu_pd(sums(1) + 4 * v, y1[v]);
-        }
-    }
-    for (uint32_t i = 2; i < n; ++i) {
-        Row x;
-        load_row(row(i), x);
-        double* const yi = sums(i);
-        for (int v = 0; v < 4; ++v) {
-            const __m256d y = add(add(add(mul(a0, x[v]), mul(a1, x1[v])), mul(b1, y1[v])), mul(b2, y2[v]));
-            _mm256_storeu_pd(yi + 4 * v, y);
-            y2[v] = y1[v];
-            y1[v] = y;
-            x1[v] = x[v];
-        }
-    }
+__attribute__((target("avx2"))) void filter_4_lines_avx2(const DericheCoefficients& k, uint8_t* lines,
+                                                         size_t stride, uint32_t n, double* saved) {
+    if (n >= long_line) return filter_long_4(k, lines, stride, n, saved);
+    filter_meeting_4(k, lines, stride, n, saved);
+}
 
-    // Anti-causal pass: c = coefn x(n-1) added to the last two sums, then
-    // c = a2 x(i+1) + a3 x(i+2) + b1 c(i+1) + b2 c(i+2), each added to sum i;
-    // row i + 2 is written once its input is no longer read.
-    Row next1, next2, c1, c2;
-    load_row(row(n - 1), next2);
-    load_row(row(n - 2), next1);
-    for (int v = 0; v < 4; ++v) {
-        const __m256d c = mul(coefn, next2[v]);
-        c1[v] = c2[v] = c;
-        _mm256_storeu_pd(sums(n - 1) + 4 * v, add(_mm256_loadu_pd(sums(n - 1) + 4 * v), c));
-        _mm256_storeu_pd(sums(n - 2) + 4 * v, add(_mm256_loadu_pd(sums(n - 2) + 4 * v), c));
-    }
-    for (uint32_t i = n - 2; i-- > 0;) {
-        Row x;
-        load_row(row(i), x);
-        double* const yi = sums(i);
-        for (int v = 0; v < 4; ++v) {
-            const __m256d c = add(add(add(mul(a2, next1[v]), mul(a3, next2[v])), mul(b1, c1[v])), mul(b2, c2[v]));
-            c2[v] = c1[v];
-            c1[v] = c;
-            _mm256_storeu_pd(yi + 4 * v, add(_mm256_loadu_pd(yi + 4 * v), c));
-            next2[v] = next1[v];
-            next1[v] = x[v];
+namespace {
+
+// interleave<L>: 16 columns of L rows into 16 tile rows of L bytes.
+template <int L>
+TAVIK_AVX2 void interleave_16(const uint8_t* const rows[], uint32_t i, uint8_t* tile) {
+    const auto load = [&](int r) __attribute__((target("avx2"))) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + i));
+    };
+    const auto store = [&](int k, __m128i v) __attribute__((target("avx2"))) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + size_t{i} * L + 16 * k), v);
+    };
+    if constexpr (L == 4) {
+        const __m128i a0 = load(0), a1 = load(1), a2 = load(2), a3 = load(3);
+        const __m128i b0 = _mm_unpacklo_epi8(a0, a1), b1 = _mm_unpackhi_epi8(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi8(a2, a3), b3 = _mm_unpackhi_epi8(a2, a3);
+        store(0, _mm_unpacklo_epi16(b0, b2));
+        store(1, _mm_unpackhi_epi16(b0, b2));
+        store(2, _mm_unpacklo_epi16(b1, b3));
+        store(3, _mm_unpackhi_epi16(b1, b3));
+    } else {
+        __m128i b[8], c[8];
+        for (int r = 0; r < 8; r += 2) {
+            const __m128i x = load(r), y = load(r + 1);
+            b[r] = _mm_unpacklo_epi8(x, y);      // columns 0 to 7 of rows r, r + 1
+            b[r + 1] = _mm_unpackhi_epi8(x, y);  // columns 8 to 15
         }
-        store_row(sums(i + 2), row(i + 2));
+        for (int h = 0; h < 2; ++h) {
+            // Rows 4 h to 4 h + 3, four columns per vector.
+            c[4 * h + 0] = _mm_unpacklo_epi16(b[4 * h + 0], b[4 * h + 2]);
+            c[4 * h + 1] = _mm_unpackhi_epi16(b[4 * h + 0], b[4 * h + 2]);
+            c[4 * h + 2] = _mm_unpacklo_epi16(b[4 * h + 1], b[4 * h + 3]);
+            c[4 * h + 3] = _mm_unpackhi_epi16(b[4 * h + 1], b[4 * h + 3]);
+        }
+        for (int q = 0; q < 4; ++q) {
+            store(2 * q, _mm_unpacklo_epi32(c[q], c[4 + q]));
+            store(2 * q + 1, _mm_unpackhi_epi32(c[q], c[4 + q]));
+        }
     }
-    store_row(sums(1), row(1));
-    store_row(sums(0), row(0));
+}
+
+// The reverse: 16 tile rows of L bytes into 16 columns of the first `count`
+// rows.
+template <int L>
+TAVIK_AVX2 void deinterleave_16(const uint8_t* tile, uint32_t i, uint8_t* const rows[], uint32_t count) {
+    const auto load = [&](int k) __attribute__((target("avx2"))) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + size_t{i} * L + 16 * k));
+    };
+    __m128i out[L];
+    if constexpr (L == 4) {
+        // Each vector: four columns of the four rows; gathered row by row,
+        // then the 4 x 4 words transposed.
+        const __m128i by_row = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        __m128i u[4];
+        for (int k = 0; k < 4; ++k) u[k] = _mm_shuffle_epi8(load(k), by_row);
+        const __m128i v0 = _mm_unpacklo_epi32(u[0], u[1]), v1 = _mm_unpackhi_epi32(u[0], u[1]);
+        const __m128i v2 = _mm_unpacklo_epi32(u[2], u[3]), v3 = _mm_unpackhi_epi32(u[2], u[3]);
+        out[0] = _mm_unpacklo_epi64(v0, v2);
+        out[1] = _mm_unpackhi_epi64(v0, v2);
+        out[2] = _mm_unpacklo_epi64(v1, v3);
+        out[3] = _mm_unpackhi_epi64(v1, v3);
+    } else {
+        // Each vector: two columns of the eight rows; as eight 2-byte words,
+        // one per row, then the 8 x 8 words transposed.
+        const __m128i by_row = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+        __m128i u[8], v[8], x[8];
+        for (int k = 0; k < 8; ++k) u[k] = _mm_shuffle_epi8(load(k), by_row);
+        for (int k = 0; k < 8; k += 2) {
+            v[k] = _mm_unpacklo_epi16(u[k], u[k + 1]);
+            v[k + 1] = _mm_unpackhi_epi16(u[k], u[k + 1]);
+        }
+        for (int h = 0; h < 2; ++h) {
+            x[4 * h + 0] = _mm_unpacklo_epi32(v[4 * h + 0], v[4 * h + 2]);
+            x[4 * h + 1] = _mm_unpackhi_epi32(v[4 * h + 0], v[4 * h + 2]);
+            x[4 * h + 2] = _mm_unpacklo_epi32(v[4 * h + 1], v[4 * h + 3]);
+            x[4 * h + 3] = _mm_unpackhi_epi32(v[4 * h + 1], v[4 * h + 3]);
+        }
+        for (int q = 0; q < 4; ++q) {
+            out[2 * q] = _mm_unpacklo_epi64(x[q], x[4 + q]);
+            out[2 * q + 1] = _mm_unpackhi_epi64(x[q], x[4 + q]);
+        }
+    }
+    for (uint32_t r = 0; r < count; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[r] + i), out[r]);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void interleave_rows_avx2(const uint8_t* const rows[], uint32_t lanes, uint32_t n,
+                                                          uint8_t* tile) {
+    const uint32_t whole = n / 16 * 16;
+    for (uint32_t i = 0; i < whole; i += 16) {
+        if (lanes == 4) {
+            interleave_16<4>(rows, i, tile);
+        } else {
+            interleave_16<8>(rows, i, tile);
+        }
+    }
+    for (uint32_t i = whole; i < n; ++i) {
+        for (uint32_t r = 0; r < lanes; ++r) tile[size_t{i} * lanes + r] = rows[r][i];
+    }
+}
+
+__attribute__((target("avx2"))) void deinterleave_rows_avx2(const uint8_t* tile, uint32_t lanes, uint32_t n,
+                                                            uint8_t* const rows[], uint32_t count) {
+    const uint32_t whole = n / 16 * 16;
+    for (uint32_t i = 0; i < whole; i += 16) {
+        if (lanes == 4) {
+            deinterleave_16<4>(tile, i, rows, count);
+        } else {
+            deinterleave_16<8>(tile, i, rows, count);
+        }
+    }
+    for (uint32_t i = whole; i < n; ++i) {
+        for (uint32_t r = 0; r < count; ++r) rows[r][i] = tile[size_t{i} * lanes + r];
+    }
 }
 
 #else
 // Never called where avx2_supported() is false.
-void filter_16_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
+void filter_8_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
+void filter_4_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
+void interleave_rows_avx2(const uint8_t* const[], uint32_t, uint32_t, uint8_t*) {}
+void deinterleave_rows_avx2(const uint8_t*, uint32_t, uint32_t, uint8_t* const[], uint32_t) {}
 #endif
 
 }  // namespace tavik_library::detail

@@ -1,4 +1,4 @@
-// The recursive Gaussian's AVX2 block filter, shared by filters/deriche.cpp
+// The recursive Gaussian's AVX2 block filters, shared by filters/deriche.cpp
 // and filters/deriche_avx2.cpp. Private to the library.
 #pragma once
 
@@ -12,10 +12,19 @@ struct DericheCoefficients {
     double a0, a1, a2, a3, b1, b2, coefp, coefn;
 };
 
-// Filters 16 lines of length n >= 2 lying side by side (element i of line j
-// at lines[i * stride + j]) exactly as the plain block filter does, with
-// `causal` holding n x 16 doubles. Runs only where avx2_supported() is true.
-void filter_16_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* causal);
+// Filter 8 or 4 lines of length n >= 4 lying side by side (element i of line
+// j at lines[i * stride + j]) exactly as the plain block filter does, with
+// `saved` holding 2 n x 8 or n x 4 doubles. Run only where avx2_supported()
+// is true.
+constexpr uint32_t long_line = 16384;
+void filter_8_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* saved);
+void filter_4_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* saved);
+
+// Rows side by side in a tile and back, with AVX2: tile[i * lanes + r] =
+// rows[r][i] for i < n, lanes 4 or 8 (rows may repeat); the way back writes
+// the first `count` rows only.
+void interleave_rows_avx2(const uint8_t* const rows[], uint32_t lanes, uint32_t n, uint8_t* tile);
+void deinterleave_rows_avx2(const uint8_t* tile, uint32_t lanes, uint32_t n, uint8_t* const rows[], uint32_t count);
 
 // Whether the processor has AVX2 (image/resize_avx2.cpp).
 bool avx2_supported();
