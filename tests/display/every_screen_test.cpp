@@ -1,7 +1,8 @@
 // What a display does the same on every screen: opened, shown, redrawn,
 // resized, scaled, waited on, read for input and closed, checked on the
-// in-memory screen and on a real Wayland compositor, with a seat (nested
-// weston, played with xdotool) and without one (weston's headless backend).
+// in-memory screen, on a real X server and on a real Wayland compositor,
+// with a seat (nested weston, played with xdotool) and without one
+// (weston's headless backend).
 //
 // Not here, as Wayland has no way to do them (each has a test of its own
 // of what the Wayland window does instead):
@@ -44,14 +45,15 @@ private:
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, EveryScreen,
-                         testing::Values(ScreenKind::headless, ScreenKind::wayland_seatless,
+                         testing::Values(ScreenKind::headless, ScreenKind::x11, ScreenKind::wayland_seatless,
                                          ScreenKind::wayland_nested),
                          screen_name);
 
 // Input: the screens where a user can point, click and type.
 using EveryScreenWithASeat = EveryScreen;
 INSTANTIATE_TEST_SUITE_P(Screens, EveryScreenWithASeat,
-                         testing::Values(ScreenKind::headless, ScreenKind::wayland_nested), screen_name);
+                         testing::Values(ScreenKind::headless, ScreenKind::x11, ScreenKind::wayland_nested),
+                         screen_name);
 
 TEST_P(EveryScreen, OpensShowingTheImageThenAssignAndResetReplaceIt) {
     const Tavik<unsigned char> image = pattern(61, 37);
