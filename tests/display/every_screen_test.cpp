@@ -289,5 +289,19 @@ TEST_P(EveryScreenWithASeat, InputArrivesInTheQueueInOrderAndWakesAWaiter) {
     EXPECT_EQ(got, "down65 text:a up65 press4 release4 at50,60 ");
 }
 
+TEST_P(EveryScreenWithASeat, HiddenPointerIsNotDrawnOverTheWindow) {
+    const Tavik<unsigned char> image = pattern(120, 80);
+    TavikDisplay display(image, "cursor");
+    ASSERT_TRUE(screen().shows_buffer(display));
+    screen().point(display, 60, 40);
+    ASSERT_TRUE(eventually([&] { return display.mouse_x == 60 && display.mouse_y == 40; }));
+    display.hide_mouse();
+    EXPECT_TRUE(eventually([&] { return !screen().pointer_drawn(display); }));
+    display.show_mouse();
+    EXPECT_TRUE(eventually([&] { return screen().pointer_drawn(display); }));
+    display.hide_mouse();
+    EXPECT_TRUE(eventually([&] { return !screen().pointer_drawn(display); }));
+}
+
 }  // namespace
 }  // namespace tavik_test

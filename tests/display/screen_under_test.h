@@ -154,6 +154,27 @@ public:
         xdotool({"click", "1"});
     }
 
+    // Whether the pointer's image is drawn over the window now: on Wayland,
+    // whether the screenshot of the window differs from its image where
+    // the pointer is.
+    bool pointer_drawn(const TavikDisplay& display) {
+        if (observer_) return observer_->cursor_shows();
+        if (!weston_) return headless_window(display).cursor_visible();
+        const Screenshot shot = weston_->screenshot();
+        const std::vector<uint32_t> image = pixels_of(display);
+        const auto [origin_x, origin_y] = weston_->output_origin();
+        const int32_t left = left_ - origin_x, top = top_ - origin_y;
+        for (uint32_t y = 0; y < display.height; ++y)
+            for (uint32_t x = 0; x < display.width; ++x) {
+                const int64_t sx = int64_t{left} + x, sy = int64_t{top} + y;
+                if (sx < 0 || sy < 0 || sx >= shot.width || sy >= shot.height) return true;
+                if (shot.at(static_cast<uint32_t>(sx), static_cast<uint32_t>(sy)) != image[size_t{y} * display.width + x]) {
+                    return true;
+                }
+            }
+        return false;
+    }
+
 private:
     static tavik_library::platform::headless::HeadlessWindow& headless_window(const TavikDisplay& display) {
         auto* w = tavik_library::platform::headless::window_of(display);
