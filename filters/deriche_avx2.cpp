@@ -1,5 +1,5 @@
-// The recursive Gaussian on 4 or 8 lines side by side with AVX2, one or two
-// vectors of four doubles per row. The causal pass runs from the first row
+// The recursive Gaussian on 4, 8 or 16 lines side by side with AVX2, one,
+// two or four vectors of four doubles per row. The causal pass runs from the first row
 // and the anti-causal pass from the last at the same time, so two
 // independent recursions hide each other's latency: until they meet in the
 // middle each keeps its results in the work array, after that each adds its
