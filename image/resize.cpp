@@ -307,6 +307,23 @@ void cubic_row_plain(unsigned char* target, const unsigned char* const rows[4], 
     }
 }
 
+void CubicColumns::group_loads(uint32_t source_width) {
+    for (size_t g = 0; g < base.size(); ++g) {
+        uint32_t low = UINT32_MAX, high = 0;
+        for (int k = 0; k < 4; ++k) {
+            for (size_t x = 4 * g; x < 4 * g + 4; ++x) {
+                low = std::min(low, index[k][x]);
+                high = std::max(high, index[k][x]);
+            }
+        }
+        base[g] = low;
+        in_one_load[g] = high - low < 16 && uint64_t{low} + 16 <= source_width;
+        for (int k = 0; k < 4; ++k) {
+            for (size_t j = 0; j < 4; ++j) shuffle[g][4 * k + j] = uint8_t(index[k][4 * g + j] - low);
+        }
+    }
+}
+
 }  // namespace detail
 
 namespace {
@@ -361,39 +378,87 @@ Tavik<unsigned char> cubic(const Tavik<unsigned char>& source, const Size& size,
             columns.weight[k][x] = inside ? double(xtaps[x].weight[k]) : 0.0;
         }
     }
-    for (uint32_t g = 0; g < columns.consecutive.size(); ++g) {
-        bool neighbours = true;
-        for (uint32_t x = 4 * g; x < 4 * g + 4; ++x) {
-            for (int k = 0; k < 4; ++k) {
-                neighbours = neighbours && xtaps[x].index[k] == xtaps[x].index[0] + k && xtaps[x].index[0] >= 0 &&
-                             xtaps[x].index[0] + 3 < w;
-            }
-        }
-        columns.consecutive[g] = neighbours;
-    }
-    const bool in_vectors = avx2_supported();
+    columns.group_loads(source.width);
 
-    unsigned char* target = result.data;
+    // The taps of each row, the same in every plane. A tap outside the image
+    // (no border) has weight 0, so its terms add +0 whatever it reads: it
+    // reads the nearest row, which keeps the four rows neighbours.
+    struct RowTaps {
+        uint32_t index[4];
+        double weight[4];
+    };
+    std::vector<RowTaps> row_taps(size.height);
+    for (uint32_t y = 0; y < size.height; ++y) {
+        for (int r = 0; r < 4; ++r) {
+            const int64_t row = ytaps[y].index[r];
+            const bool inside = row >= 0 && row < h;
+            row_taps[y].index[r] = uint32_t(std::clamp<int64_t>(row, 0, h - 1));
+            row_taps[y].weight[r] = inside ? double(ytaps[y].weight[r]) : 0.0;
+        }
+    }
+    // The source plane of each target plane (channel c, slice z at c * depth + z).
+    std::vector<const unsigned char*> planes;
     for (uint32_t c = 0; c < size.channels; ++c) {
         const uint32_t sc = nearest_of(pcs[c], source.channels);
         for (uint32_t z = 0; z < size.depth; ++z) {
-            const unsigned char* plane = source.data + source.offset(0, 0, nearest_of(pzs[z], source.depth), sc);
+            planes.push_back(source.data + source.offset(0, 0, nearest_of(pzs[z], source.depth), sc));
+        }
+    }
+    const size_t target_plane = size_t{size.width} * size.height;
+
+    if (!avx2_supported()) {
+        for (size_t p = 0; p < planes.size(); ++p) {
             for (uint32_t y = 0; y < size.height; ++y) {
-                const Taps& ty = ytaps[y];
                 const unsigned char* rows[4];
-                double row_weights[4];
-                for (int r = 0; r < 4; ++r) {
-                    const bool inside = ty.index[r] >= 0 && ty.index[r] < h;
-                    rows[r] = plane + (inside ? ty.index[r] : 0) * w;
-                    row_weights[r] = inside ? double(ty.weight[r]) : 0.0;
-                }
-                if (in_vectors) {
-                    detail::cubic_row_avx2(target, rows, row_weights, columns, size.width);
-                } else {
-                    detail::cubic_row_plain(target, rows, row_weights, columns, 0, size.width);
-                }
-                target += size.width;
+                for (int r = 0; r < 4; ++r) rows[r] = planes[p] + size_t{row_taps[y].index[r]} * w;
+                detail::cubic_row_plain(result.data + p * target_plane + size_t{y} * size.width, rows,
+                                        row_taps[y].weight, columns, 0, size.width);
             }
+        }
+        return result;
+    }
+    // Plane by plane, in blocks of rows (whose pages stay few enough for the
+    // address cache), and span by span (whose terms stay in the data
+    // cache). Each source row a span reads is expanded once into one of four
+    // slots, by its index modulo 4: the rows of one target row are four
+    // neighbours (or fewer, clamped), so they never share a slot.
+    const uint32_t groups = size.width / 4;
+    constexpr uint32_t block_rows = 64;
+    constexpr size_t slot_size = 16 * size_t{detail::cubic_span_groups};
+    std::vector<double> slots(4 * slot_size);
+    auto span_of_block = [&](const unsigned char* plane, unsigned char* target, uint32_t first_row, uint32_t end_row,
+                             uint32_t first_group, uint32_t end_group) {
+        uint32_t expanded_row[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+        for (uint32_t y = first_row; y < end_row; ++y) {
+            const double* expanded[4];
+            for (int r = 0; r < 4; ++r) {
+                const uint32_t row = row_taps[y].index[r], slot = row % 4;
+                double* const terms = slots.data() + slot * slot_size;
+                if (expanded_row[slot] != row) {
+                    detail::cubic_expand(terms, plane + size_t{row} * w, columns, first_group, end_group);
+                    expanded_row[slot] = row;
+                }
+                expanded[r] = terms;
+            }
+            detail::cubic_groups_avx2(target + size_t{y} * size.width, expanded, row_taps[y].weight, first_group,
+                                      end_group);
+        }
+    };
+    for (size_t p = 0; p < planes.size(); ++p) {
+        unsigned char* const target = result.data + p * target_plane;
+        for (uint32_t first_row = 0; first_row < size.height; first_row += block_rows) {
+            const uint32_t end_row = std::min(size.height, first_row + block_rows);
+            for (uint32_t first_group = 0; first_group < groups; first_group += detail::cubic_span_groups) {
+                span_of_block(planes[p], target, first_row, end_row, first_group,
+                              std::min(groups, first_group + detail::cubic_span_groups));
+            }
+        }
+        if (4 * groups == size.width) continue;
+        for (uint32_t y = 0; y < size.height; ++y) {
+            const unsigned char* rows[4];
+            for (int r = 0; r < 4; ++r) rows[r] = planes[p] + size_t{row_taps[y].index[r]} * w;
+            detail::cubic_row_plain(target + size_t{y} * size.width, rows, row_taps[y].weight, columns, 4 * groups,
+                                    size.width);
         }
     }
     return result;

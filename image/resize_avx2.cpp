@@ -138,43 +138,47 @@ __attribute__((target("avx2"))) void interpolate_in_pairs(unsigned char* out, co
     interpolate_in_int32(out + j, a + j, b + j, n - j, weight);
 }
 
-// Samples of tap k for the four columns of group g, as doubles.
+// Samples of tap k for the four columns from x, as doubles.
 __attribute__((target("avx2"))) inline __m256d cubic_samples(const unsigned char* row, const CubicColumns& columns,
                                                              int k, uint32_t x) {
     const uint32_t* index = columns.index[k].data() + x;
     return _mm256_cvtepi32_pd(_mm_setr_epi32(row[index[0]], row[index[1]], row[index[2]], row[index[3]]));
 }
 
-// The four taps of four columns that each read four neighbouring samples: a
-// 32-bit read per column, then the bytes regrouped tap by tap.
-__attribute__((target("avx2"))) inline void neighbour_samples(const unsigned char* row, const uint32_t* first,
-                                                              __m256d samples[4]) {
-    int32_t words[4];
-    for (int j = 0; j < 4; ++j) std::memcpy(&words[j], row + first[j], 4);
-    const __m128i by_tap = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words)),
-                                            _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+// The 16 samples of group g, tap by tap: from one 16-byte read where they
+// all lie in it, else one by one.
+__attribute__((target("avx2"))) inline void group_samples(const unsigned char* row, const CubicColumns& columns,
+                                                          uint32_t g, __m256d samples[4]) {
+    if (!columns.in_one_load[g]) {
+        for (int k = 0; k < 4; ++k) samples[k] = cubic_samples(row, columns, k, 4 * g);
+        return;
+    }
+    const __m128i by_tap =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + columns.base[g])),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.shuffle[g].data())));
     samples[0] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(by_tap));
     samples[1] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(by_tap, 4)));
     samples[2] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(by_tap, 8)));
     samples[3] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(by_tap, 12)));
 }
 
-// Adds to `sum` the four terms of one source row for one group of four
-// columns, in the order of cubic_row_plain, with separate multiplies and adds
-// (no fused ones).
-__attribute__((target("avx2"))) inline __m256d add_row_terms(__m256d sum, const unsigned char* row, __m256d wy,
-                                                             const CubicColumns& columns, uint32_t g) {
-    const uint32_t x = 4 * g;
-    __m256d samples[4];
-    if (columns.consecutive[g]) {
-        neighbour_samples(row, columns.index[0].data() + x, samples);
-    } else {
-        for (int k = 0; k < 4; ++k) samples[k] = cubic_samples(row, columns, k, x);
+__attribute__((target("avx2"))) void cubic_expand(double* expanded, const unsigned char* row,
+                                                  const CubicColumns& columns, uint32_t first_group,
+                                                  uint32_t end_group) {
+    for (uint32_t g = first_group; g < end_group; ++g) {
+        __m256d samples[4];
+        group_samples(row, columns, g, samples);
+        double* const to = expanded + 16 * (g - first_group);
+        for (int k = 0; k < 4; ++k) {
+            _mm256_storeu_pd(to + 4 * k, _mm256_mul_pd(_mm256_loadu_pd(columns.weight[k].data() + 4 * g), samples[k]));
+        }
     }
-    for (int k = 0; k < 4; ++k) {
-        const __m256d wx = _mm256_loadu_pd(columns.weight[k].data() + x);
-        sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(wx, wy), samples[k]));
-    }
+}
+
+// Adds to `sum` the four terms of one source row for a group, from its
+// expanded terms, in the order of cubic_row_plain (no fused multiply-adds).
+__attribute__((target("avx2"))) inline __m256d add_row_terms(__m256d sum, const double* terms, __m256d wy) {
+    for (int k = 0; k < 4; ++k) sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_loadu_pd(terms + 4 * k), wy));
     return sum;
 }
 
@@ -186,33 +190,34 @@ __attribute__((target("avx2"))) inline void store_four(unsigned char* target, __
     std::memcpy(target, &four, 4);
 }
 
-// Four columns to a vector of doubles and four groups side by side, so that
-// the additions of one sum overlap those of the others.
-__attribute__((target("avx2"))) void cubic_row_avx2(unsigned char* target, const unsigned char* const rows[4],
-                                                    const double row_weights[4], const CubicColumns& columns,
-                                                    uint32_t width) {
-    const uint32_t groups = width / 4;
-    uint32_t g = 0;
-    for (; g + 4 <= groups; g += 4) {
+// Four groups side by side, so that the additions of one sum overlap those
+// of the others.
+__attribute__((target("avx2"))) void cubic_groups_avx2(unsigned char* target, const double* const expanded[4],
+                                                       const double row_weights[4], uint32_t first_group,
+                                                       uint32_t end_group) {
+    const __m256d wy[4] = {_mm256_set1_pd(row_weights[0]), _mm256_set1_pd(row_weights[1]),
+                           _mm256_set1_pd(row_weights[2]), _mm256_set1_pd(row_weights[3])};
+    uint32_t g = first_group;
+    for (; g + 4 <= end_group; g += 4) {
+        const size_t i = 16 * size_t{g - first_group};
         __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
         for (int r = 0; r < 4; ++r) {
-            const __m256d wy = _mm256_set1_pd(row_weights[r]);
-            s0 = add_row_terms(s0, rows[r], wy, columns, g);
-            s1 = add_row_terms(s1, rows[r], wy, columns, g + 1);
-            s2 = add_row_terms(s2, rows[r], wy, columns, g + 2);
-            s3 = add_row_terms(s3, rows[r], wy, columns, g + 3);
+            s0 = add_row_terms(s0, expanded[r] + i, wy[r]);
+            s1 = add_row_terms(s1, expanded[r] + i + 16, wy[r]);
+            s2 = add_row_terms(s2, expanded[r] + i + 32, wy[r]);
+            s3 = add_row_terms(s3, expanded[r] + i + 48, wy[r]);
         }
         store_four(target + 4 * g, s0);
         store_four(target + 4 * g + 4, s1);
         store_four(target + 4 * g + 8, s2);
         store_four(target + 4 * g + 12, s3);
     }
-    for (; g < groups; ++g) {
+    for (; g < end_group; ++g) {
+        const size_t i = 16 * size_t{g - first_group};
         __m256d sum = _mm256_setzero_pd();
-        for (int r = 0; r < 4; ++r) sum = add_row_terms(sum, rows[r], _mm256_set1_pd(row_weights[r]), columns, g);
+        for (int r = 0; r < 4; ++r) sum = add_row_terms(sum, expanded[r] + i, wy[r]);
         store_four(target + 4 * g, sum);
     }
-    cubic_row_plain(target, rows, row_weights, columns, 4 * groups, width);
 }
 
 bool avx2_supported() {
@@ -226,7 +231,8 @@ void interpolate_in_pairs(unsigned char* out, const unsigned char* a, const unsi
                           int32_t weight) {
     interpolate_in_int32(out, a, b, n, weight);
 }
-void cubic_row_avx2(unsigned char*, const unsigned char* const[4], const double[4], const CubicColumns&, uint32_t) {}
+void cubic_expand(double*, const unsigned char*, const CubicColumns&, uint32_t, uint32_t) {}
+void cubic_groups_avx2(unsigned char*, const double* const[4], const double[4], uint32_t, uint32_t) {}
 bool avx2_supported() { return false; }
 #endif
 

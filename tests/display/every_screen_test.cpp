@@ -1,7 +1,8 @@
 // What a display does the same on every screen: opened, shown, redrawn,
 // resized, scaled, waited on, read for input and closed, checked on the
-// in-memory screen and on a real Wayland compositor, with a seat (nested
-// weston, played with xdotool) and without one (weston's headless backend).
+// in-memory screen, on a real X server and on a real Wayland compositor,
+// with a seat (nested weston, played with xdotool) and without one
+// (weston's headless backend).
 //
 // Not here, as Wayland has no way to do them (each has a test of its own
 // of what the Wayland window does instead):
@@ -44,14 +45,15 @@ private:
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, EveryScreen,
-                         testing::Values(ScreenKind::headless, ScreenKind::wayland_seatless,
+                         testing::Values(ScreenKind::headless, ScreenKind::x11, ScreenKind::wayland_seatless,
                                          ScreenKind::wayland_nested),
                          screen_name);
 
 // Input: the screens where a user can point, click and type.
 using EveryScreenWithASeat = EveryScreen;
 INSTANTIATE_TEST_SUITE_P(Screens, EveryScreenWithASeat,
-                         testing::Values(ScreenKind::headless, ScreenKind::wayland_nested), screen_name);
+                         testing::Values(ScreenKind::headless, ScreenKind::x11, ScreenKind::wayland_nested),
+                         screen_name);
 
 TEST_P(EveryScreen, OpensShowingTheImageThenAssignAndResetReplaceIt) {
     const Tavik<unsigned char> image = pattern(61, 37);
@@ -285,6 +287,20 @@ TEST_P(EveryScreenWithASeat, InputArrivesInTheQueueInOrderAndWakesAWaiter) {
         return got.find("at50,60") != std::string::npos;
     })) << got;
     EXPECT_EQ(got, "down65 text:a up65 press4 release4 at50,60 ");
+}
+
+TEST_P(EveryScreenWithASeat, HiddenPointerIsNotDrawnOverTheWindow) {
+    const Tavik<unsigned char> image = pattern(120, 80);
+    TavikDisplay display(image, "cursor");
+    ASSERT_TRUE(screen().shows_buffer(display));
+    screen().point(display, 60, 40);
+    ASSERT_TRUE(eventually([&] { return display.mouse_x == 60 && display.mouse_y == 40; }));
+    display.hide_mouse();
+    EXPECT_TRUE(eventually([&] { return !screen().pointer_drawn(display); }));
+    display.show_mouse();
+    EXPECT_TRUE(eventually([&] { return screen().pointer_drawn(display); }));
+    display.hide_mouse();
+    EXPECT_TRUE(eventually([&] { return !screen().pointer_drawn(display); }));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "display/headless_display.h"
 #include "report/exception.h"
 #include "report/report.h"
+#include "support/replaced_new.h"
 #include "support/weston.h"
 #include "support/x_server.h"
 
@@ -27,15 +28,6 @@ namespace {
 std::atomic<bool> armed{false};
 std::atomic<uint64_t> counted{0};
 std::atomic<uint64_t> failing_at{0};
-
-void* allocate(size_t size) {
-    if (armed.load(std::memory_order_relaxed) && counted.fetch_add(1) == failing_at.load()) {
-        throw std::bad_alloc();
-    }
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
 
 uint32_t entries_of(const char* folder) {
     uint32_t count = 0;
@@ -126,20 +118,10 @@ bool every_allocation_fails_once(const char* backend) {
 
 }  // namespace
 
-void* operator new(size_t size) { return allocate(size); }
-void* operator new[](size_t size) { return allocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+// While armed, allocation number `failing_at` fails.
+bool tavik_test::allocation_fails(size_t) {
+    return armed.load(std::memory_order_relaxed) && counted.fetch_add(1) == failing_at.load();
 }
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-void operator delete[](void* block, size_t) noexcept { std::free(block); }
 
 int main() {
     tavik_library::tavik::set_report_mode(tavik_library::tavik::ReportMode::none);

@@ -3,12 +3,13 @@
 // click, type, close it.
 //
 //   headless         the in-memory screen: input posted to the window itself;
+//   x11              an Xvfb of the test's own, played with xdotool;
 //   wayland_seatless weston's headless backend, which has no seat at all: no
 //                    input can come, everything else must work;
 //   wayland_nested   weston's X11 backend in an Xvfb, played with xdotool.
 //
 // What the screen shows is read back as another program would: the
-// headless window's pixels, weston's screenshots.
+// headless window's pixels, the X window's image, weston's screenshots.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,16 +23,19 @@
 #include "display/display.h"
 #include "display/headless_display.h"
 #include "display/keys.h"
+#include "display/native_display_p.h"
 #include "support/eventually.h"
 #include "support/weston.h"
+#include "support/x_server.h"
 
 namespace tavik_test {
 
-enum class ScreenKind { headless, wayland_seatless, wayland_nested };
+enum class ScreenKind { headless, x11, wayland_seatless, wayland_nested };
 
 inline std::string screen_name(const testing::TestParamInfo<ScreenKind>& info) {
     switch (info.param) {
     case ScreenKind::headless: return "headless";
+    case ScreenKind::x11: return "x11";
     case ScreenKind::wayland_seatless: return "wayland_seatless";
     case ScreenKind::wayland_nested: return "wayland_nested";
     }
@@ -54,6 +58,13 @@ public:
             platform::headless::select();
             return;
         }
+        if (kind == ScreenKind::x11) {
+            x_server_ = std::make_unique<XServer>(800, 600);
+            // Also keeps the server from resetting between two displays.
+            observer_ = std::make_unique<Observer>(*x_server_);
+            platform::select_backend(platform::Backend::x11);
+            return;
+        }
         weston_ = std::make_unique<Weston>(Weston::Options{.nested = kind == ScreenKind::wayland_nested});
         platform::select_backend(platform::Backend::wayland);
     }
@@ -61,6 +72,14 @@ public:
     // Waits until the window shows exactly `pixels` (width x height), one
     // for one; false when it never does.
     bool shows(const TavikDisplay& display, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height) {
+        if (observer_) {
+            const xcb_window_t id = tavik_library::platform::x11::window_id(display);
+            return id != 0 && eventually([&] {
+                       const auto [w, h] = observer_->size(id);
+                       return w == static_cast<int>(width) && h == static_cast<int>(height) &&
+                              observer_->pixels(id, width, height) == pixels;
+                   });
+        }
         if (!weston_) {
             tavik_library::platform::headless::HeadlessWindow* w = tavik_library::platform::headless::window_of(display);
             return w && eventually([&] {
@@ -87,12 +106,16 @@ public:
 
     // Moves the pointer to a point of the client area.
     void point(const TavikDisplay& display, int32_t x, int32_t y) {
+        if (observer_) {
+            return xdotool({"mousemove", "--window", std::to_string(tavik_library::platform::x11::window_id(display)),
+                            std::to_string(x), std::to_string(y)});
+        }
         if (!weston_) return headless_window(display).move_pointer(x, y);
         xdotool({"mousemove", std::to_string(left_ + x), std::to_string(top_ + y)});
     }
     void click(const TavikDisplay& display, Button button) {
         namespace headless = tavik_library::platform::headless;
-        if (!weston_) {
+        if (!weston_ && !observer_) {
             return headless_window(display).click(button == Button::left    ? headless::left
                                                   : button == Button::right ? headless::right
                                                                             : headless::middle);
@@ -102,12 +125,12 @@ public:
     }
     // One notch away from the user.
     void turn_wheel(const TavikDisplay& display) {
-        if (!weston_) return headless_window(display).turn_wheel(120);
+        if (!weston_ && !observer_) return headless_window(display).turn_wheel(120);
         xdotool({"click", "4"});
     }
     // `code` is a key of display/keys.h with a name in key_name().
     void press_key(const TavikDisplay& display, uint32_t code) {
-        if (!weston_) {
+        if (!weston_ && !observer_) {
             // A letter types itself after its press, as a real keyboard's does.
             headless_window(display).press_key(code);
             if (code >= tavik_library::keys::a && code <= tavik_library::keys::z) {
@@ -118,16 +141,38 @@ public:
         xdotool({"keydown", key_name(code)});
     }
     void release_key(const TavikDisplay& display, uint32_t code) {
-        if (!weston_) return headless_window(display).release_key(code);
+        if (!weston_ && !observer_) return headless_window(display).release_key(code);
         xdotool({"keyup", key_name(code)});
     }
     // What a user does to close the window: the title bar's close button.
     void close(const TavikDisplay& display) {
+        if (observer_) return observer_->request_close(tavik_library::platform::x11::window_id(display));
         if (!weston_) return headless_window(display).close();
         // The right end of the bar above the image.
         const int32_t right = left_ + static_cast<int32_t>(display.width * display.scale());
         xdotool({"mousemove", std::to_string(right - 12), std::to_string(top_ - 12)});
         xdotool({"click", "1"});
+    }
+
+    // Whether the pointer's image is drawn over the window now: on Wayland,
+    // whether the screenshot of the window differs from its image where
+    // the pointer is.
+    bool pointer_drawn(const TavikDisplay& display) {
+        if (observer_) return observer_->cursor_shows();
+        if (!weston_) return headless_window(display).cursor_visible();
+        const Screenshot shot = weston_->screenshot();
+        const std::vector<uint32_t> image = pixels_of(display);
+        const auto [origin_x, origin_y] = weston_->output_origin();
+        const int32_t left = left_ - origin_x, top = top_ - origin_y;
+        for (uint32_t y = 0; y < display.height; ++y)
+            for (uint32_t x = 0; x < display.width; ++x) {
+                const int64_t sx = int64_t{left} + x, sy = int64_t{top} + y;
+                if (sx < 0 || sy < 0 || sx >= shot.width || sy >= shot.height) return true;
+                if (shot.at(static_cast<uint32_t>(sx), static_cast<uint32_t>(sy)) != image[size_t{y} * display.width + x]) {
+                    return true;
+                }
+            }
+        return false;
     }
 
 private:
@@ -152,6 +197,8 @@ private:
         if (run(arguments) != 0) throw std::runtime_error("xdotool " + arguments[1] + " failed");
     }
 
+    std::unique_ptr<XServer> x_server_;
+    std::unique_ptr<Observer> observer_;
     std::unique_ptr<Weston> weston_;
     int32_t left_ = 0, top_ = 0;  // the client area on the X screen weston is nested in
 };

@@ -48,6 +48,33 @@ TEST_F(WaylandDisplay, ShowsExactlyTheImagesPixels) {
     }
 }
 
+// Full screen is the compositor's: the output's mode stays, and the image
+// is shown centred on black, one pixel for one.
+TEST_F(WaylandDisplay, FullScreenIsCentredOnTheOutput) {
+    Weston weston;
+    const Tavik<unsigned char> image = pattern(200, 100);
+    TavikDisplay display;
+    display.assign(200, 100, "full", 0, 3, true, false);
+    display.display(image);
+    uint32_t left = 0, top = 0;
+    Screenshot shot;
+    EXPECT_TRUE(eventually(
+        [&] {
+            shot = weston.screenshot();
+            return shot.find(expected_pixels(image), 200, 100, left, top);
+        },
+        seconds(20)));
+    EXPECT_EQ(left, (640u - 200u) / 2);
+    EXPECT_EQ(top, (480u - 100u) / 2);
+    ASSERT_FALSE(shot.pixels.empty());
+    EXPECT_EQ(shot.at(0, 0), 0u);
+    EXPECT_EQ(shot.at(639, 479), 0u);
+    EXPECT_EQ(TavikDisplay::screen_width(), 640u);
+    EXPECT_EQ(TavikDisplay::screen_height(), 480u);
+    EXPECT_EQ(display.width, 200u);
+    EXPECT_FALSE(display.is_closed);
+}
+
 // A compositor that goes away closes the display, whatever the program was
 // doing, and leaves nothing that blocks its end.
 TEST_F(WaylandDisplay, KilledCompositorIsAClose) {

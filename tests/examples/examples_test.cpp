@@ -94,17 +94,20 @@ struct Picture {
 };
 std::optional<Picture> read_with_imagemagick(const std::string& file) {
     Picture picture;
-    std::FILE* size = popen(("/usr/bin/identify -format '%w %h' '" + file + "' 2>/dev/null").c_str(), "r");
-    if (size == nullptr) return std::nullopt;
-    const bool sized = std::fscanf(size, "%u %u", &picture.width, &picture.height) == 2;
-    if (pclose(size) != 0 || !sized) return std::nullopt;
-    std::FILE* rgb = popen(("/usr/bin/convert '" + file + "' -depth 8 rgb:-").c_str(), "r");
-    if (rgb == nullptr) return std::nullopt;
-    std::vector<unsigned char> bytes(size_t{picture.width} * picture.height * 3);
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), rgb);
-    if (pclose(rgb) != 0 || got != bytes.size()) return std::nullopt;
+    ChildProcess identify({"/usr/bin/identify", "-format", "%w %h", file});
+    identify.wait_for_exit();
+    if (identify.exit_code() != 0 ||
+        std::sscanf(identify.standard_output().c_str(), "%u %u", &picture.width, &picture.height) != 2) {
+        return std::nullopt;
+    }
+    ChildProcess convert({"/usr/bin/convert", file, "-depth", "8", "rgb:-"});
+    convert.wait_for_exit();
+    const std::string bytes = convert.standard_output();
+    if (convert.exit_code() != 0 || bytes.size() != size_t{picture.width} * picture.height * 3) return std::nullopt;
     for (size_t i = 0; i < bytes.size(); i += 3) {
-        picture.pixels.push_back(uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2]);
+        picture.pixels.push_back(uint32_t{static_cast<unsigned char>(bytes[i])} << 16 |
+                                 uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8 |
+                                 static_cast<unsigned char>(bytes[i + 2]));
     }
     return picture;
 }

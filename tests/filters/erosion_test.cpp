@@ -122,9 +122,11 @@ TEST(Erosion, SquaresMatchTheDefinitionOnThinAndOddImages) {
     // The n form's squares of ones, 3 x 3 above all, whose rows are folded in
     // one pass each, on images one and two elements wide or high, and on rows
     // just off the vector widths (16, 32, 64 elements) on either side.
-    const Image images[] = {random_image(37, 23, 1, 3, 4), random_image(1, 17, 2, 2, 5), random_image(19, 1, 1, 1, 6),
-                            random_image(2, 2, 3, 1, 7),   random_image(2, 31, 1, 1, 8), random_image(31, 5, 2, 2, 9),
-                            random_image(65, 4, 1, 3, 10), random_image(64, 1, 1, 1, 11), random_image(129, 3, 1, 1, 12)};
+    const Image images[] = {random_image(37, 23, 1, 3, 4),  random_image(1, 17, 2, 2, 5),
+                            random_image(19, 1, 1, 1, 6),   random_image(2, 2, 3, 1, 7),
+                            random_image(2, 31, 1, 1, 8),   random_image(31, 5, 2, 2, 9),
+                            random_image(65, 4, 1, 3, 10),  random_image(64, 1, 1, 1, 11),
+                            random_image(129, 3, 1, 1, 12)};
     for (const Image& image : images) {
         for (uint32_t n : {1u, 2u, 3u, 4u, 5u}) {
             Image mask(n, n, 1, 1, 1);

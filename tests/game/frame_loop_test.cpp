@@ -17,10 +17,12 @@
 #include "display/headless_display.h"
 #include "game/frame_loop.h"
 #include "shown_frames.h"
+#include "support/eventually.h"
 
 using namespace tavik_kolvex;
 using namespace tavik_library::platform;
 using Image = Tavik<unsigned char>;
+using tavik_test::eventually;
 using tavik_test::pause_frame;
 using tavik_test::playing_frame;
 using tavik_test::shown;
@@ -93,18 +95,6 @@ private:
     uint64_t released_ = 0;
     bool free_ = false;
 };
-
-// Waits for a condition that another thread brings about.
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 class GameLoop : public testing::Test {
 protected:

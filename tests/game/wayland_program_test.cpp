@@ -2,18 +2,14 @@
 // program started with both WAYLAND_DISPLAY and DISPLAY set, so it opens on
 // Wayland by itself; seen through weston's screenshots and the requests the
 // program sends, and played with xdotool on the X server weston runs in.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "game/game_state.h"
 #include "shown_frames.h"
+#include "support/process.h"
 #include "support/weston.h"
 
 using namespace tavik_test;
@@ -23,49 +19,11 @@ namespace {
 
 const std::string program = TAVIK_KOLVEX_PROGRAM;
 
-// The program, its protocol traffic (WAYLAND_DEBUG) written to a file.
-class WaylandGame {
+// The program, its protocol traffic (WAYLAND_DEBUG) on its standard error.
+class WaylandGame : public ChildProcess {
 public:
-    explicit WaylandGame(const std::string& log) : log_(log) {
-        std::vector<std::string> environment;
-        for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-        environment.emplace_back("WAYLAND_DEBUG=1");
-        std::vector<char*> envp;
-        for (std::string& e : environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string name = program;
-        char* argv[] = {name.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~WaylandGame() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool sent(const std::string& request) const {
-        std::ifstream in(log_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str().find(request) != std::string::npos;
-    }
-    // The exit status, or -1 when it has not ended within the bound.
-    int wait_for_exit() {
-        int status = 0;
-        const bool ended = eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 10s);
-        if (!ended) return -1;
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    std::string log_;
-    pid_t pid_ = -1;
+    WaylandGame() : ChildProcess({program}, {"WAYLAND_DEBUG=1"}) {}
+    bool sent(const std::string& request) const { return standard_error().find(request) != std::string::npos; }
 };
 
 // The background comes from a generator seeded with the time in seconds, so
@@ -80,11 +38,10 @@ void wait_for_a_new_second() {
 
 TEST(WaylandGameProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
     Weston weston({.nested = true});
-    const std::string log = "/tmp/tavik-wayland-game-" + std::to_string(getpid()) + ".log";
     for (int attempt = 0; attempt < 4; ++attempt) {
         wait_for_a_new_second();
         const std::time_t start = std::time(nullptr);
-        WaylandGame game(log);
+        WaylandGame game;
         GameState state = GameState::generate();
         if (std::time(nullptr) != start) continue;  // the pictures may come from another seed
 
@@ -105,12 +62,10 @@ TEST(WaylandGameProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
 
         // A real Escape, held, ends the program with status 0.
         ASSERT_EQ(run({"xdotool", "keydown", "Escape"}), 0);
-        const int status = game.wait_for_exit();
+        game.wait_for_exit(10s);
         run({"xdotool", "keyup", "Escape"});
-        EXPECT_EQ(status, 0);
-        std::remove(log.c_str());
+        EXPECT_EQ(game.exit_code(), 0);
         return;
     }
-    std::remove(log.c_str());
     FAIL() << "the output never showed the expected pause screen";
 }

@@ -287,6 +287,17 @@ TEST(Resize, CubicMatchesThePlainRuleOnEveryAxisAndBorder) {
                 << size.w << " x " << size.h << " x " << size.d << " x " << size.c << ", border " << border;
         }
     }
+    // Rows of several spans of columns with a few left over, more rows than
+    // one block, and the right edge within 16 bytes of a group's samples.
+    const Image wide = scrambled(150, 70, 1, 3);
+    const Size wide_sizes[] = {{301, 141, 1, 3}, {300, 9, 1, 2}, {75, 35, 1, 3}, {151, 3, 1, 1}};
+    for (int border : {-1, 0, 1}) {
+        for (const Size& size : wide_sizes) {
+            EXPECT_EQ(values_of(wide.get_resize(int(size.w), int(size.h), int(size.d), int(size.c), 5, border)),
+                      values_of(reference_cubic(wide, size.w, size.h, size.d, size.c, border)))
+                << "from 150 x 70 to " << size.w << " x " << size.h << " x " << size.c << ", border " << border;
+        }
+    }
 }
 
 TEST(Resize, PercentagesZerosAndModesBeyondTheLast) {

@@ -17,6 +17,7 @@
 #include "display/display.h"
 #include "display/headless_display.h"
 #include "report/dialog_p.h"
+#include "support/eventually.h"
 
 namespace dialog_test {
 
@@ -25,15 +26,7 @@ using platform::headless::HeadlessWindow;
 
 inline constexpr auto patience = std::chrono::seconds(20);
 
-// Polls `condition` until it holds or the patience runs out.
-inline bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using tavik_test::eventually;
 
 // The picture a window last presented, as 0x00RRGGBB pixels.
 struct Picture {

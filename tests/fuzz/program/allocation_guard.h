@@ -1,8 +1,8 @@
-// Replaces the global operator new of the replay programs: any single
-// allocation above a limit is a finding (no request of the library programs
-// may lead to one, and none may be made at a wrapped size), and, when armed,
-// every sixteenth allocation made inside a library call fails with
-// std::bad_alloc.
+// Which allocations fail in the replay programs, whose operator new is the
+// tests' replaced one (tests/support/replaced_new.h): any single allocation
+// above a limit is a finding (no request of the library programs may lead to
+// one, and none may be made at a wrapped size), and, when armed, every
+// sixteenth allocation made inside a library call fails with std::bad_alloc.
 #pragma once
 
 #include <cstddef>
