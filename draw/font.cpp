@@ -2,6 +2,7 @@
 // its per-table caches.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <mutex>
 
@@ -76,6 +77,11 @@ GlyphInk ink_of(const TavikList<unsigned char>& font, uint32_t code) {
         const unsigned char m = mask.data[p];
         if (m > 1 || glyph.data[p] != m || glyph.data[p + plane] != m || glyph.data[p + 2 * plane] != m) return ink;
         rows[p / glyph.width] |= uint64_t{m} << (p % glyph.width);
+    }
+    for (uint32_t y = 0; y < glyph.height; ++y) {
+        for (uint64_t bits = rows[y]; bits != 0; bits &= bits - 1) {
+            ink.pixels.push_back(uint16_t(y * 64 + uint32_t(std::countr_zero(bits))));
+        }
     }
     ink.rows = std::move(rows);
     return ink;

@@ -9,13 +9,15 @@
 
 namespace tavik_library::detail {
 
-// The inked pixels of one glyph as a word of bits per row (bit x: column x),
-// for a glyph whose three channels and mask are one and the same plane of 0
-// and 1, at most 64 columns wide, as every built-in glyph is. Drawn at
-// opacity 1 it sets exactly the inked pixels, so the planes need not be read.
-// `rows` is empty for a glyph of any other form.
+// The inked pixels of one glyph, for a glyph whose three channels and mask
+// are one and the same plane of 0 and 1, at most 64 columns wide, as every
+// built-in glyph is. Drawn at opacity 1 it sets exactly the inked pixels, so
+// the planes need not be read. `rows` is empty for a glyph of any other form.
 struct GlyphInk {
+    // A word of bits per row, bit x for column x.
     std::vector<uint64_t> rows;
+    // The same pixels one by one, row by row, each as its row x 64 + its column.
+    std::vector<uint16_t> pixels;
 };
 
 // A cached font: the list that get_font(height) copies and the ink of its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "draw/font_p.h"
@@ -92,8 +93,27 @@ void draw_inked_glyph(Tavik<unsigned char>& image, const detail::GlyphInk& ink, 
     const int64_t first_row = std::max<int64_t>(0, -y), end_row = std::min<int64_t>(glyph_height, image.height - y);
     if (first_column >= end_column || first_row >= end_row) return;
     const uint32_t columns = uint32_t(end_column - first_column);
-    const uint64_t within = columns == 64 ? ~uint64_t{0} : (uint64_t{1} << columns) - 1;
     const uint32_t shared_channels = std::min(3u, image.channels);
+    if (columns == glyph_width && end_row - first_row == glyph_height) {
+        // All of it inside the image: the background, then one pass over the
+        // inked pixels, which takes no branch that depends on the ink.
+        const size_t channel_stride = size_t{image.width} * image.height * image.depth;
+        unsigned char* const origin = image.data + image.offset(uint32_t(x), uint32_t(y), 0, 0);
+        unsigned char colours[3];
+        for (uint32_t k = 0; k < shared_channels; ++k) {
+            colours[k] = foreground_color != nullptr ? foreground_color[k] : 1;
+            if (background_color == nullptr) continue;
+            for (int64_t r = 0; r < glyph_height; ++r) {
+                std::memset(origin + k * channel_stride + size_t(r) * image.width, background_color[k], glyph_width);
+            }
+        }
+        for (const uint16_t pixel : ink.pixels) {
+            unsigned char* const to = origin + size_t{pixel / 64u} * image.width + pixel % 64u;
+            for (uint32_t k = 0; k < shared_channels; ++k) to[k * channel_stride] = colours[k];
+        }
+        return;
+    }
+    const uint64_t within = columns == 64 ? ~uint64_t{0} : (uint64_t{1} << columns) - 1;
     for (int64_t r = first_row; r < end_row; ++r) {
         const uint64_t row_bits = (ink.rows[size_t(r)] >> first_column) & within;
         for (uint32_t k = 0; k < shared_channels; ++k) {

@@ -16,6 +16,8 @@
 //   screen goes through the shell (wayland_test.cpp);
 // - a user's move of the window, which no client is told of, and a hidden
 //   window, which a screenshot cannot tell from one never shown.
+// Not here either: a user's resize, which on weston needs a drag of the
+// frame libdecor draws (headless only, in events_test.cpp).
 #include <gtest/gtest.h>
 
 #include <future>

@@ -81,7 +81,7 @@ public:
                    });
         }
         if (!weston_) {
-            tavik_library::platform::headless::HeadlessWindow* w = tavik_library::platform::headless::window_of(display);
+            auto* w = tavik_library::platform::headless::window_of(display);
             return w && eventually([&] {
                        return w->presented_width() == width && w->presented_height() == height && w->pixels() == pixels;
                    });
@@ -168,9 +168,8 @@ public:
             for (uint32_t x = 0; x < display.width; ++x) {
                 const int64_t sx = int64_t{left} + x, sy = int64_t{top} + y;
                 if (sx < 0 || sy < 0 || sx >= shot.width || sy >= shot.height) return true;
-                if (shot.at(static_cast<uint32_t>(sx), static_cast<uint32_t>(sy)) != image[size_t{y} * display.width + x]) {
-                    return true;
-                }
+                const uint32_t shown = shot.at(static_cast<uint32_t>(sx), static_cast<uint32_t>(sy));
+                if (shown != image[size_t{y} * display.width + x]) return true;
             }
         return false;
     }

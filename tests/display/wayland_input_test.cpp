@@ -180,7 +180,8 @@ TEST_F(WaylandInput, EventsCarryTheModifiersHeld) {
                                                                        : nullptr;
             if (!name || (released && e.kind == TavikInputKind::pointer_move)) continue;
             // A warp may come as more than one motion: runs count once.
-            const std::string token = std::string(name) + (e.modifiers == m.bit ? "+ " : e.modifiers == 0 ? "0 " : "? ");
+            const char* bits = e.modifiers == m.bit ? "+ " : e.modifiers == 0 ? "0 " : "? ";
+            const std::string token = std::string(name) + bits;
             std::string& into = released ? after : held;
             if (into.size() < token.size() || into.compare(into.size() - token.size(), token.size(), token) != 0) {
                 into += token;

@@ -166,7 +166,8 @@ public:
 
     Rect outer_rect() override {
         std::lock_guard<std::mutex> lock(mutex_);
-        return {x_, y_, clamp_to<int32_t>(int64_t{x_} + client_width_), clamp_to<int32_t>(int64_t{y_} + client_height_)};
+        return {x_, y_, clamp_to<int32_t>(int64_t{x_} + client_width_),
+                clamp_to<int32_t>(int64_t{y_} + client_height_)};
     }
 
     // The compositor places the window; the position is only recorded.
@@ -265,14 +266,17 @@ public:
 private:
     // --- The window thread's loop -------------------------------------------
 
+    // No loop runs: reads the compositor until a staged frame has found a
+    // buffer and been committed, or `bound` has passed.
     void commit_staged_frame(std::chrono::milliseconds bound) {
-        const auto end = std::chrono::steady_clock::now() + bound;
+        using std::chrono::steady_clock;
+        const auto end = steady_clock::now() + bound;
         for (;;) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (staged_.empty()) return;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - steady_clock::now());
             if (lost_ || left.count() <= 0) return;
             if (!wait_and_read(static_cast<int>(left.count()) + 1)) {
                 lost_ = true;
