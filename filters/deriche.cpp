@@ -54,6 +54,30 @@ struct Coefficients {
     }
 };
 
+// Whether every sum of the two passes stays below 2^30 in size for any
+// input of 0 to 255, so that its conversion cannot reach the ends of the
+// 32-bit range. Each pass is its input terms run through the feedback taps
+// b1, b2, whose impulse response h, with poles p and q of modulus at most
+// rho < 1, has |h(n)| <= (n + 1) rho^n: a pass is at most 1 / (1 - rho)^2
+// times its largest input term. The first rows count as input terms too:
+// the causal pass starts from coefp x0 and a0 x1 + coefn x0 (the latter as
+// that minus b1 coefp x0 fed to the taps), the anti-causal one from coefn
+// x(n-1) twice. Keeping rho below 1 - 2^-10 bounds the factor by 2^20, so
+// the rounding of the recursions moves the sums by a negligible fraction.
+// NaN coefficients fail every comparison and give false.
+bool sums_stay_small(const Coefficients& k) {
+    const double b1 = k.b1, b2 = k.b2;
+    const double discriminant = b1 * b1 + 4 * b2;
+    const double rho = discriminant >= 0 ? (std::fabs(b1) + std::sqrt(discriminant)) / 2 : std::sqrt(-b2);
+    if (!(rho < 1 - 1.0 / 1024)) return false;
+    const double gain = 1 / ((1 - rho) * (1 - rho));
+    const double a0 = std::fabs(k.a0), a1 = std::fabs(k.a1), a2 = std::fabs(k.a2), a3 = std::fabs(k.a3);
+    const double coefp = std::fabs(k.coefp), coefn = std::fabs(k.coefn);
+    const double causal = std::max({a0 + a1, coefp, a0 + coefn + std::fabs(b1) * coefp});
+    const double anticausal = std::max(a2 + a3, coefn * (1 + std::fabs(b1)));
+    return gain * 255 * (causal + anticausal) < 0x1p30;
+}
+
 // Lines are filtered side by side in blocks: enough to fill vector registers
 // and hide the latency of the recursions, few enough for the causal results
 // of a block (length x block_lines doubles) to stay in the second-level
@@ -190,9 +214,9 @@ void filter_partial_block(const Coefficients& k, uint8_t* lines, size_t stride, 
     }
 }
 
-// With AVX2, lines of at least this length are filtered 8 or 4 side by side
-// by filters/deriche_avx2.cpp, both passes at once; a block of 8 keeps the
-// vector registers busy without spilling them.
+// With AVX2, lines of at least this length are filtered 16, 8 or 4 side by
+// side by filters/deriche_avx2.cpp, both passes at once; rows are taken 8 at
+// a time into a tile.
 constexpr uint32_t vector_block_lines = 8;
 constexpr uint32_t vector_min_length = 4;
 
@@ -229,11 +253,10 @@ public:
     // For `lines` lines of n elements: the work storage is no wider than
     // the widest block they fill.
     LineFilter(const Coefficients& k, uint32_t n, size_t lines)
-        : k_(k), vector_k_{k.a0, k.a1, k.a2, k.a3, k.b1, k.b2, k.coefp, k.coefn}, n_(n),
+        : k_(k), vector_k_{k.a0, k.a1, k.a2, k.a3, k.b1, k.b2, k.coefp, k.coefn, sums_stay_small(k)}, n_(n),
           in_vectors_(n >= vector_min_length && detail::avx2_supported()),
           block_(in_vectors_ ? vector_block_lines : block_lines),
-          causal_(std::make_unique_for_overwrite<double[]>(size_t{n} * width_for(lines) *
-                                                           (in_vectors_ && width_for(lines) == 8 ? 2 : 1))),
+          causal_(std::make_unique_for_overwrite<double[]>(size_t{n} * work_for(lines))),
           tile_(std::make_unique_for_overwrite<uint8_t[]>(size_t{n} * width_for(lines))) {}
 
     // `count` lines side by side starting at `lines`: element i of line j at
@@ -248,6 +271,11 @@ public:
             return;
         }
         size_t j = 0;
+        if (sixteen_lanes()) {
+            for (; j + 16 <= count; j += 16) {
+                detail::filter_16_lines_avx2(vector_k_, lines + j, stride, n_, causal_.get());
+            }
+        }
         for (; j + 8 <= count; j += 8) detail::filter_8_lines_avx2(vector_k_, lines + j, stride, n_, causal_.get());
         if (count - j >= 4) {
             detail::filter_4_lines_avx2(vector_k_, lines + j, stride, n_, causal_.get());
@@ -299,9 +327,21 @@ public:
     }
 
 private:
-    // Lines filtered side by side at most: whole vectors with AVX2.
+    // Lines in a tile at most: whole vectors with AVX2.
     size_t width_for(size_t lines) const {
         return in_vectors_ ? std::min<size_t>(block_, (lines + 3) / 4 * 4) : std::min<size_t>(block_, lines);
+    }
+
+    // Blocks of 16 lanes while their work array stays in the second-level
+    // cache, else of 8.
+    bool sixteen_lanes() const { return size_t{n_} * 16 * 2 * sizeof(double) <= 256 * 1024; }
+
+    // Work array values per element of a line: with AVX2 two per lane for
+    // blocks of 8 and 16 lanes, one for 4.
+    size_t work_for(size_t lines) const {
+        if (!in_vectors_) return width_for(lines);
+        const size_t lanes = std::min<size_t>(sixteen_lanes() ? 16 : 8, (lines + 3) / 4 * 4);
+        return lanes >= 8 ? 2 * lanes : lanes;
     }
 
     // to[c * to_stride + r] = from[r * from_stride + c] for r < rows, c < columns.

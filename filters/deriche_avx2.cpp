@@ -1,5 +1,5 @@
-// The recursive Gaussian on 4 or 8 lines side by side with AVX2, one or two
-// vectors of four doubles per row. The causal pass runs from the first row
+// The recursive Gaussian on 4, 8 or 16 lines side by side with AVX2, one,
+// two or four vectors of four doubles per row. The causal pass runs from the first row
 // and the anti-causal pass from the last at the same time, so two
 // independent recursions hide each other's latency: until they meet in the
 // middle each keeps its results in the work array, after that each adds its
@@ -35,7 +35,13 @@ TAVIK_AVX2 __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
 // The 4 V bytes of a row as V vectors of doubles.
 template <int V>
 TAVIK_AVX2 void load_row(const uint8_t* from, __m256d out[V]) {
-    if constexpr (V == 2) {
+    if constexpr (V == 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        out[0] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bytes));
+        out[1] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 4)));
+        out[2] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 8)));
+        out[3] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 12)));
+    } else if constexpr (V == 2) {
         const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
         out[0] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bytes));
         out[1] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 4)));
@@ -46,27 +52,41 @@ TAVIK_AVX2 void load_row(const uint8_t* from, __m256d out[V]) {
     }
 }
 
+// Four values by the exact output rule, out of line so that the loops that
+// may need it keep their registers.
+__attribute__((target("avx2"), noinline, cold)) void store_exactly(__m256d sums, uint8_t* out) {
+    double values[4];
+    _mm256_storeu_pd(values, sums);
+    for (int j = 0; j < 4; ++j) out[j] = low_8_bits(values[j]);
+}
+
 // The output rule of the plain filter: truncated toward zero, low 8 bits.
 // The conversion gives INT32_MIN for a NaN and for anything outside the
-// 32-bit range; a row holding that value is converted again element by
+// 32-bit range; when the sums are not known to stay well inside it
+// (`checked`), a row holding that value is converted again element by
 // element by the exact rule (which gives the same for a true INT32_MIN).
-template <int V>
+template <int V, bool checked>
 TAVIK_AVX2 void store_row(const __m256d sums[V], uint8_t* out) {
     __m128i words[V];
     __m128i at_limit = _mm_setzero_si128();
     for (int v = 0; v < V; ++v) {
         words[v] = _mm256_cvttpd_epi32(sums[v]);
-        at_limit = _mm_or_si128(at_limit, _mm_cmpeq_epi32(words[v], _mm_set1_epi32(INT32_MIN)));
+        if constexpr (checked) {
+            at_limit = _mm_or_si128(at_limit, _mm_cmpeq_epi32(words[v], _mm_set1_epi32(INT32_MIN)));
+        }
     }
-    if (!_mm_testz_si128(at_limit, at_limit)) [[unlikely]] {
-        double values[4 * V];
-        for (int v = 0; v < V; ++v) _mm256_storeu_pd(values + 4 * v, sums[v]);
-        for (int j = 0; j < 4 * V; ++j) out[j] = low_8_bits(values[j]);
+    if (checked && !_mm_testz_si128(at_limit, at_limit)) [[unlikely]] {
+        for (int v = 0; v < V; ++v) store_exactly(sums[v], out + 4 * v);
         return;
     }
     // The low byte of each 32-bit word, in order.
     const __m128i low_bytes = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    if constexpr (V == 2) {
+    if constexpr (V == 4) {
+        const __m128i mask = _mm_set1_epi32(0xFF);
+        const __m128i first = _mm_packus_epi32(_mm_and_si128(words[0], mask), _mm_and_si128(words[1], mask));
+        const __m128i second = _mm_packus_epi32(_mm_and_si128(words[2], mask), _mm_and_si128(words[3], mask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, second));
+    } else if constexpr (V == 2) {
         const __m128i high_bytes = _mm_setr_epi8(-1, -1, -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1);
         const __m128i bytes = _mm_or_si128(_mm_shuffle_epi8(words[0], low_bytes),
                                            _mm_shuffle_epi8(words[1], high_bytes));
@@ -77,12 +97,7 @@ TAVIK_AVX2 void store_row(const __m256d sums[V], uint8_t* out) {
     }
 }
 
-// Filters 4 V lines side by side. First the terms that depend only on the
-// input are computed for every row: a0 xi + a1 x(i-1) of the causal pass
-// into `forward`, a2 x(i+1) + a3 x(i+2) of the anti-causal one into
-// `backward`; then the two recursions only add their feedback terms, so
-// their state is two vectors each and fits in registers with room to spare.
-template <int V>
+template <int V, bool checked>
 TAVIK_AVX2 void filter_meeting(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n,
                                double* saved) {
     constexpr int L = 4 * V;
@@ -145,7 +160,7 @@ TAVIK_AVX2 void filter_meeting(const DericheCoefficients& k, uint8_t* lines, siz
         __attribute__((target("avx2"), always_inline)) {
         __m256d sums[V];
         for (int v = 0; v < V; ++v) sums[v] = add(values[v], _mm256_loadu_pd(other + 4 * v));
-        store_row<V>(sums, row(i));
+        store_row<V, checked>(sums, row(i));
     };
     const auto swap = [](__m256d a[V], __m256d b[V]) __attribute__((target("avx2"), always_inline)) {
         for (int v = 0; v < V; ++v) std::swap(a[v], b[v]);
@@ -213,6 +228,7 @@ TAVIK_AVX2 void filter_meeting(const DericheCoefficients& k, uint8_t* lines, siz
 // state of both recursions (seven vectors) fits in registers, and the work
 // array holds one value per element, a quarter of what filter_meeting takes
 // for the same lines, which counts on long lines that overflow the caches.
+template <bool checked>
 TAVIK_AVX2 void filter_meeting_4(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n,
                                  double* saved) {
     const __m256d a0 = _mm256_set1_pd(k.a0), a1 = _mm256_set1_pd(k.a1), a2 = _mm256_set1_pd(k.a2),
@@ -256,7 +272,7 @@ TAVIK_AVX2 void filter_meeting_4(const DericheCoefficients& k, uint8_t* lines, s
     };
     const auto finish = [&](uint32_t i, __m256d value) __attribute__((target("avx2"), always_inline)) {
         const __m256d sum[1] = {add(value, _mm256_loadu_pd(slot(i)))};
-        store_row<1>(sum, row(i));
+        store_row<1, checked>(sum, row(i));
     };
 
     const uint32_t h = n / 2;
@@ -292,6 +308,7 @@ struct Anticausal {
 // recomputed values are the first sweep's own (the same operations from the
 // same state), and the anti-causal pass of one segment runs beside the causal
 // pass of the next.
+template <bool checked>
 TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n,
                               double* saved) {
     const __m256d a0 = _mm256_set1_pd(k.a0), a1 = _mm256_set1_pd(k.a1), a2 = _mm256_set1_pd(k.a2),
@@ -322,7 +339,7 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
     };
     const auto write = [&](uint32_t i, __m256d sum) __attribute__((target("avx2"), always_inline)) {
         const __m256d sums[1] = {sum};
-        store_row<1>(sums, row(i));
+        store_row<1, checked>(sums, row(i));
     };
 
     // Segment m covers rows m K to (m + 1) K - 1, the last one to n - 1.
@@ -414,15 +431,26 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
 
 }  // namespace
 
+__attribute__((target("avx2"))) void filter_16_lines_avx2(const DericheCoefficients& k, uint8_t* lines,
+                                                          size_t stride, uint32_t n, double* saved) {
+    if (k.small_sums) return filter_meeting<4, false>(k, lines, stride, n, saved);
+    filter_meeting<4, true>(k, lines, stride, n, saved);
+}
+
 __attribute__((target("avx2"))) void filter_8_lines_avx2(const DericheCoefficients& k, uint8_t* lines,
                                                          size_t stride, uint32_t n, double* saved) {
-    filter_meeting<2>(k, lines, stride, n, saved);
+    if (k.small_sums) return filter_meeting<2, false>(k, lines, stride, n, saved);
+    filter_meeting<2, true>(k, lines, stride, n, saved);
 }
 
 __attribute__((target("avx2"))) void filter_4_lines_avx2(const DericheCoefficients& k, uint8_t* lines,
                                                          size_t stride, uint32_t n, double* saved) {
-    if (n >= long_line) return filter_long_4(k, lines, stride, n, saved);
-    filter_meeting_4(k, lines, stride, n, saved);
+    if (n >= long_line) {
+        if (k.small_sums) return filter_long_4<false>(k, lines, stride, n, saved);
+        return filter_long_4<true>(k, lines, stride, n, saved);
+    }
+    if (k.small_sums) return filter_meeting_4<false>(k, lines, stride, n, saved);
+    filter_meeting_4<true>(k, lines, stride, n, saved);
 }
 
 namespace {
@@ -543,6 +571,7 @@ __attribute__((target("avx2"))) void deinterleave_rows_avx2(const uint8_t* tile,
 
 #else
 // Never called where avx2_supported() is false.
+void filter_16_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
 void filter_8_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
 void filter_4_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
 void interleave_rows_avx2(const uint8_t* const[], uint32_t, uint32_t, uint8_t*) {}

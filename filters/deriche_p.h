@@ -7,9 +7,11 @@
 
 namespace tavik_library::detail {
 
-// The coefficients of one sigma, in this order.
+// The coefficients of one sigma, in this order, and whether every sum of
+// the two passes on inputs 0 to 255 is known to stay below 2^30 in size.
 struct DericheCoefficients {
     double a0, a1, a2, a3, b1, b2, coefp, coefn;
+    bool small_sums;
 };
 
 // Filter 8 or 4 lines of length n >= 4 lying side by side (element i of line
@@ -17,6 +19,7 @@ struct DericheCoefficients {
 // `saved` holding 2 n x 8 or n x 4 doubles. Run only where avx2_supported()
 // is true.
 constexpr uint32_t long_line = 16384;
+void filter_16_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* saved);
 void filter_8_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* saved);
 void filter_4_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* saved);
 

@@ -82,7 +82,9 @@ TEST(Deriche, MatchesThePlainRecursionOnEveryAxis) {
     for (const Size& size : sizes) {
         const Image picture = random_image(size.width, size.height, size.depth, size.channels, size.width + 3);
         for (char axis : {'x', 'y', 'z'}) {
-            for (float sigma : {0.0f, 0.5f, 0.7f, 1.0f, 3.0f, 8.0f, 40.0f}) {
+            // Up to sigmas whose feedback taps are so close to 1 that sums
+            // cannot be bounded in advance.
+            for (float sigma : {0.0f, 0.5f, 0.7f, 1.0f, 3.0f, 8.0f, 40.0f, 1.0e7f}) {
                 Image fast = picture, plain = picture;
                 fast.deriche(sigma, axis);
                 plain_deriche(plain, sigma, axis);
