@@ -2,6 +2,10 @@
 #include "image/image.h"
 
 #include <algorithm>
+#include <cstdint>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -19,11 +23,33 @@ template <> const char* Tavik<int>::type_name() { return "int"; }
 template <> const char* Tavik<float>::type_name() { return "float"; }
 template <> const char* Tavik<double>::type_name() { return "double"; }
 
+namespace {
+
+// A buffer of `count` elements. The whole 2 MiB pages inside a buffer of a
+// few MiB or more are marked for huge pages: a new result is first written
+// in one pass, and faulting it in 4 KiB at a time costs as much as the
+// writing (a 2x resize of 2048 x 2048 x 3, a 50 MB result: about half).
+template <typename T>
+T* new_buffer(uint32_t count) {
+    T* const buffer = new T[count];
+#if defined(__linux__)
+    const size_t bytes = size_t{count} * sizeof(T);
+    constexpr uintptr_t huge = uintptr_t{2} << 20;
+    if (bytes >= 2 * huge) {
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(buffer) + huge - 1) & ~(huge - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + bytes) & ~(huge - 1);
+        if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#endif
+    return buffer;
+}
+}  // namespace
+
 template <typename T>
 Tavik<T>::Tavik(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels) {
     const uint32_t count = checked_element_count<T>(width, height, depth, channels);
     if (count == 0) return;
-    data = new T[count];
+    data = new_buffer<T>(count);
     this->width = width;
     this->height = height;
     this->depth = depth;
@@ -63,7 +89,7 @@ Tavik<T>::Tavik(const Tavik& other) {
         shared = true;
         data = other.data;
     } else {
-        data = new T[other.size()];
+        data = new_buffer<T>(other.size());
         std::memcpy(data, other.data, sizeof(T) * other.size());
     }
 }
@@ -82,7 +108,7 @@ template <typename U>
 Tavik<T>::Tavik(const Tavik<U>& other) {
     if (other.is_empty()) return;
     const uint32_t count = checked_element_count<T>(other.width, other.height, other.depth, other.channels);
-    data = new T[count];
+    data = new_buffer<T>(count);
     width = other.width;
     height = other.height;
     depth = other.depth;
@@ -108,7 +134,7 @@ void Tavik<T>::release() {
 template <typename T>
 void Tavik<T>::replace_buffer(const T* values, uint32_t width, uint32_t height, uint32_t depth, uint32_t channels) {
     const uint32_t count = checked_element_count<T>(width, height, depth, channels);
-    T* buffer = new T[count];
+    T* buffer = new_buffer<T>(count);
     std::memcpy(buffer, values, sizeof(T) * count);
     release();
     this->width = width;
@@ -138,7 +164,7 @@ Tavik<T>& Tavik<T>::assign(uint32_t width, uint32_t height, uint32_t depth, uint
     }
     if (count == 0) return assign();
     if (count != current) {
-        T* buffer = new T[count];
+        T* buffer = new_buffer<T>(count);
         delete[] data;
         data = buffer;
     }
