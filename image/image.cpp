@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "image/pixel_math_p.h"
@@ -266,10 +267,21 @@ Tavik<T> Tavik<T>::make_vector(const T& a, const T& b, const T& c) {
 template <typename T>
 Tavik<int> Tavik<T>::operator/(int divisor) const {
     if (divisor == 0) throw TavikArgumentException("Tavik<%s>::operator/() : Division by zero.", type_name());
-    Tavik<int> quotient(*this);
-    const uint32_t count = quotient.size();
-    for (uint32_t i = 0; i < count; ++i) quotient.data[i] /= divisor;
-    return quotient;
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        // The 256 quotients a byte can give, each divided once: a division
+        // per element costs ten times the rest of the operation.
+        int quotients[256];
+        for (int v = 0; v < 256; ++v) quotients[v] = v / divisor;
+        Tavik<int> quotient(width, height, depth, channels);
+        const uint32_t count = quotient.size();
+        for (uint32_t i = 0; i < count; ++i) quotient.data[i] = quotients[data[i]];
+        return quotient;
+    } else {
+        Tavik<int> quotient(*this);
+        const uint32_t count = quotient.size();
+        for (uint32_t i = 0; i < count; ++i) quotient.data[i] /= divisor;
+        return quotient;
+    }
 }
 
 template <typename T>

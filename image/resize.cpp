@@ -367,8 +367,8 @@ Tavik<unsigned char> cubic(const Tavik<unsigned char>& source, const Size& size,
     for (uint32_t x = 0; x < size.width; ++x) xtaps[x] = taps(pxs[x], w);
     for (uint32_t y = 0; y < size.height; ++y) ytaps[y] = taps(pys[y], h);
 
-    // The taps of the columns, tap by tap across the row, for cubic_row. A
-    // tap outside the image (no border) reads column 0 with weight 0.
+    // The taps of the columns, tap by tap across the row. A tap outside the
+    // image (no border) reads column 0 with weight 0.
     detail::CubicColumns columns(size.width);
     for (uint32_t x = 0; x < size.width; ++x) {
         for (int k = 0; k < 4; ++k) {

@@ -1,6 +1,7 @@
 // Construction, ownership, assignment, conversion and arithmetic of Tavik<T>.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -363,6 +364,14 @@ TEST(ImageArithmetic, DivisionByIntTruncatesAndByFloatRounds) {
     EXPECT_EQ(values_of(image / 1.5f), (std::vector<float>{2, 170}));
     expect_empty(Image() / 2);
     EXPECT_TAVIK_THROW(image / 0, TavikArgumentException, "Tavik<unsigned char>::operator/() : Division by zero.");
+    // Every byte by divisors of both signs, small and large, as int division gives it.
+    Image bytes(256, 1, 1, 1);
+    for (uint32_t v = 0; v < 256; ++v) bytes.data[v] = uint8_t(v);
+    for (const int divisor : {1, -1, 2, 3, -7, 255, 256, INT_MIN, INT_MAX}) {
+        std::vector<int> expected(256);
+        for (int v = 0; v < 256; ++v) expected[size_t(v)] = v / divisor;
+        EXPECT_EQ(values_of(bytes / divisor), expected) << "divisor " << divisor;
+    }
 }
 
 TEST(ImageTypeNames, NameEveryPixelType) {
