@@ -271,6 +271,24 @@ public:
             return;
         }
         size_t j = 0;
+        if (stride >= 1024 && count >= strip_width) {
+            // Lines this far apart are copied a strip of whole cache lines at
+            // a time into rows next to each other, filtered there and copied
+            // back: otherwise every row of the image falls into the same few
+            // sets of the caches, which then cannot keep its cache lines for
+            // the blocks beside it.
+            if (!strip_) strip_ = std::make_unique_for_overwrite<uint8_t[]>(size_t{n_} * strip_width);
+            uint8_t* const strip = strip_.get();
+            for (; j + strip_width <= count; j += strip_width) {
+                for (uint32_t i = 0; i < n_; ++i) {
+                    std::memcpy(strip + size_t{i} * strip_width, lines + j + i * stride, strip_width);
+                }
+                side_by_side(strip, strip_width, strip_width);
+                for (uint32_t i = 0; i < n_; ++i) {
+                    std::memcpy(lines + j + i * stride, strip + size_t{i} * strip_width, strip_width);
+                }
+            }
+        }
         if (sixteen_lanes()) {
             for (; j + 16 <= count; j += 16) {
                 detail::filter_16_lines_avx2(vector_k_, lines + j, stride, n_, causal_.get());
@@ -389,6 +407,9 @@ private:
     // Not cleared: every element is written before it is read.
     std::unique_ptr<double[]> causal_;
     std::unique_ptr<uint8_t[]> tile_;
+    // Lines far apart, copied side by side; allocated when first needed.
+    static constexpr uint32_t strip_width = 64;
+    std::unique_ptr<uint8_t[]> strip_;
 };
 
 }  // namespace
