@@ -6,7 +6,8 @@
 // Lines are filtered in blocks of neighbours side by side, so each image row
 // is read once per pass and the arithmetic of one line is a plain loop over
 // the block: the y and z passes take the block straight from the image, the
-// x pass from a small transposed tile of rows.
+// x pass from a small transposed tile of rows. Where the processor has AVX2,
+// filters/deriche_avx2.cpp filters the blocks with both passes at once.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -78,10 +79,10 @@ bool sums_stay_small(const Coefficients& k) {
     return gain * 255 * (causal + anticausal) < 0x1p30;
 }
 
-// Lines are filtered side by side in blocks: enough to fill vector registers
-// and hide the latency of the recursions, few enough for the causal results
-// of a block (length x block_lines doubles) to stay in the second-level
-// cache. The count is a constant so that every loop over a block has a known
+// Without AVX2, lines are filtered side by side in blocks: enough to fill
+// vector registers and hide the latency of the recursions, few enough for
+// the causal results of a block (length x block_lines doubles) to stay in
+// the second-level cache. The count is a constant so that every loop over a block has a known
 // length. The lines left over are filtered in blocks of 16, 8, 4, 2 and 1,
 // never padded, so a thin image costs about what its own lines do.
 constexpr uint32_t block_lines = 32;

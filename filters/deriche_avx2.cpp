@@ -348,7 +348,8 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
     const auto end = [&](uint32_t m) { return m + 1 == segments ? n : (m + 1) * long_segment; };
     // The states at the segments' ends, copied in and out (the work array
     // need not be aligned for vectors).
-    constexpr size_t causal_size = sizeof(Causal) / sizeof(double), anticausal_size = sizeof(Anticausal) / sizeof(double);
+    constexpr size_t causal_size = sizeof(Causal) / sizeof(double);
+    constexpr size_t anticausal_size = sizeof(Anticausal) / sizeof(double);
     double* const causal_at = saved;                                     // before row start(m)
     double* const anticausal_at = causal_at + segments * causal_size;   // before row end(m) - 1
     double* const results[2] = {anticausal_at + segments * anticausal_size,
@@ -375,7 +376,9 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
             if (next_start < segments && i == start(next_start)) {
                 std::memcpy(causal_at + next_start++ * causal_size, &s, sizeof s);
             }
-            if (next_end > 0 && j + 1 == end(next_end - 1)) std::memcpy(anticausal_at + --next_end * anticausal_size, &t, sizeof t);
+            if (next_end > 0 && j + 1 == end(next_end - 1)) {
+                std::memcpy(anticausal_at + --next_end * anticausal_size, &t, sizeof t);
+            }
             causal(s, i);
             anticausal(t, j);
         }
