@@ -327,9 +327,12 @@ public:
         flush_and_wake();
     }
 
+    // Returns once the motion the warp causes has been handled, so it cannot
+    // land later over the position the program sets next.
     void warp_pointer(int32_t x, int32_t y) override {
-        xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, clamp_to<int16_t>(x), clamp_to<int16_t>(y));
-        flush_and_wake();
+        call([this, x, y] {
+            xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, clamp_to<int16_t>(x), clamp_to<int16_t>(y));
+        });
     }
 
     void send_set_cursor() override {
