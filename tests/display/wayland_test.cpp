@@ -11,6 +11,7 @@
 #include "display/display.h"
 #include "display/native_display_p.h"
 #include "support/weston.h"
+#include "threaded_open_checks.h"
 #include "window_pattern.h"
 
 namespace tavik_test {
@@ -110,38 +111,7 @@ TEST_F(WaylandDisplay, KilledCompositorIsAClose) {
 // leak (LeakSanitizer), every one a Wayland window.
 TEST_F(WaylandDisplay, DisplaysOpenAndResetFromManyThreadsBesideScreenQueries) {
     Weston weston({.width = 800, .height = 600});
-    constexpr int openers = 6, askers = 4, rounds = 3;
-    std::atomic<bool> go{false};
-    std::atomic<int> opened{0}, wrong_sizes{0}, failures{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < openers; ++t) {
-        threads.emplace_back([&] {
-            while (!go) std::this_thread::yield();
-            try {
-                for (int round = 0; round < rounds; ++round) {
-                    TavikDisplay display(pattern(32, 24), "many");
-                    display.reset();
-                    display.assign(16, 16, "again");
-                    if (wayland::is_wayland(display)) ++opened;
-                }
-            } catch (const std::exception&) {
-                ++failures;
-            }
-        });
-    }
-    for (int t = 0; t < askers; ++t) {
-        threads.emplace_back([&] {
-            while (!go) std::this_thread::yield();
-            for (int round = 0; round < 4 * rounds; ++round) {
-                if (TavikDisplay::screen_width() != 800 || TavikDisplay::screen_height() != 600) ++wrong_sizes;
-            }
-        });
-    }
-    go = true;
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(failures, 0);
-    EXPECT_EQ(opened, openers * rounds);
-    EXPECT_EQ(wrong_sizes, 0);
+    expect_threaded_opens_hold(6, 4, 3, 800, 600, [](TavikDisplay& display) { return wayland::is_wayland(display); });
 }
 
 // The ends of int and their neighbours. The compositor tells no position, so

@@ -14,6 +14,7 @@
 #include "support/expect_message.h"
 #include "window_pattern.h"
 #include "support/x_server.h"
+#include "threaded_open_checks.h"
 
 namespace tavik_test {
 namespace {
@@ -223,38 +224,7 @@ TEST_F(X11Display, AWindowDestroyedByAnotherClientIsLostAndAUsersCloseIsNot) {
 TEST_F(X11Display, DisplaysOpenAndResetFromManyThreadsBesideScreenQueries) {
     XServer server(800, 600);
     Observer observer;  // keeps the server from resetting between clients
-    constexpr int openers = 6, askers = 4, rounds = 4;
-    std::atomic<bool> go{false};
-    std::atomic<int> opened{0}, wrong_sizes{0}, failures{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < openers; ++t) {
-        threads.emplace_back([&] {
-            while (!go) std::this_thread::yield();
-            try {
-                for (int round = 0; round < rounds; ++round) {
-                    TavikDisplay display(pattern(32, 24), "many");
-                    display.reset();
-                    display.assign(16, 16, "again");
-                    if (x11::window_id(display) != 0) ++opened;
-                }
-            } catch (const std::exception&) {
-                ++failures;
-            }
-        });
-    }
-    for (int t = 0; t < askers; ++t) {
-        threads.emplace_back([&] {
-            while (!go) std::this_thread::yield();
-            for (int round = 0; round < 4 * rounds; ++round) {
-                if (TavikDisplay::screen_width() != 800 || TavikDisplay::screen_height() != 600) ++wrong_sizes;
-            }
-        });
-    }
-    go = true;
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(failures, 0);
-    EXPECT_EQ(opened, openers * rounds);
-    EXPECT_EQ(wrong_sizes, 0);
+    expect_threaded_opens_hold(6, 4, 4, 800, 600, [](TavikDisplay& display) { return x11::window_id(display) != 0; });
 }
 
 TEST_F(X11Display, NoServerGivesTheMessageAndLeavesNothingOpen) {
