@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "display/platform/clamp_p.h"
+#include "display/platform/latin1_p.h"
 #include "display/platform/event_queue.h"
 #include "display/platform/request_queue.h"
 #include "display/platform/wayland/connection_p.h"
@@ -50,20 +51,6 @@ namespace tavik_library::platform::wayland {
 namespace {
 
 using platform::clamp_to;
-
-// The 8-bit caption as UTF-8, each byte read as Latin-1.
-std::string utf8_from_latin1(const char* text) {
-    std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p < 0x80) {
-            out += static_cast<char>(*p);
-        } else {
-            out += static_cast<char>(0xC0 | (*p >> 6));
-            out += static_cast<char>(0x80 | (*p & 0x3F));
-        }
-    }
-    return out;
-}
 
 uint32_t round_up(uint32_t value, int32_t multiple) {
     const uint32_t m = static_cast<uint32_t>(multiple);

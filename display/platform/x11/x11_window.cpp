@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "display/platform/clamp_p.h"
+#include "display/platform/latin1_p.h"
 #include "display/platform/event_queue.h"
 #include "display/platform/request_queue.h"
 #include "display/platform/x11/keymap_p.h"
@@ -61,20 +62,6 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
-}
-
-// The 8-bit caption as UTF-8, each byte read as Latin-1.
-std::string utf8_from_latin1(const char* text) {
-    std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p < 0x80) {
-            out += static_cast<char>(*p);
-        } else {
-            out += static_cast<char>(0xC0 | (*p >> 6));
-            out += static_cast<char>(0x80 | (*p & 0x3F));
-        }
-    }
-    return out;
 }
 
 std::string display_name() {
