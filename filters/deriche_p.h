@@ -15,8 +15,9 @@ struct DericheCoefficients {
 };
 
 // 4 lines this long or longer are filtered in segments, with a work array of
-// long_line_work(n) doubles.
-constexpr uint32_t long_line = 16384;
+// long_line_work(n) doubles. Shorter ones keep every value of their first
+// half, n x 4 doubles (4 MiB at most), which the caches still hold.
+constexpr uint32_t long_line = 131072;
 size_t long_line_work(uint32_t n);
 
 // Filter 16, 8 or 4 lines of length n >= 4 lying side by side (element i of
