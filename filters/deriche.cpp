@@ -259,7 +259,7 @@ public:
         : k_(k), vector_k_{k.a0, k.a1, k.a2, k.a3, k.b1, k.b2, k.coefp, k.coefn, sums_stay_small(k)}, n_(n),
           in_vectors_(n >= vector_min_length && detail::avx2_supported()),
           block_(in_vectors_ ? vector_block_lines : block_lines),
-          causal_(std::make_unique_for_overwrite<double[]>(size_t{n} * work_for(lines))),
+          causal_(std::make_unique_for_overwrite<double[]>(work_size(lines))),
           tile_(std::make_unique_for_overwrite<uint8_t[]>(size_t{n} * width_for(lines))) {}
 
     // `count` lines side by side starting at `lines`: element i of line j at
@@ -357,12 +357,14 @@ private:
     // cache, else of 8.
     bool sixteen_lanes() const { return size_t{n_} * 16 * 2 * sizeof(double) <= 256 * 1024; }
 
-    // Work array values per element of a line: with AVX2 two per lane for
-    // blocks of 8 and 16 lanes, one for 4.
-    size_t work_for(size_t lines) const {
-        if (!in_vectors_) return width_for(lines);
+    // Work array values: with AVX2 two per lane and element for blocks of 8
+    // and 16 lanes, one for 4, and for long lines what their segments need.
+    size_t work_size(size_t lines) const {
+        if (!in_vectors_) return size_t{n_} * width_for(lines);
         const size_t lanes = std::min<size_t>(sixteen_lanes() ? 16 : 8, (lines + 3) / 4 * 4);
-        return lanes >= 8 ? 2 * lanes : lanes;
+        const size_t per_element = lanes >= 8 ? 2 * lanes : lanes;
+        const size_t long_lines = n_ >= detail::long_line ? detail::long_line_work(n_) : 0;
+        return std::max(size_t{n_} * per_element, long_lines);
     }
 
     // to[c * to_stride + r] = from[r * from_stride + c] for r < rows, c < columns.

@@ -8,6 +8,7 @@
 // filters/deriche.cpp, in the same order, with separate multiplies and adds
 // (no fused ones), so the results are the same; a sum Y + c is the same
 // double whichever pass completes it.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -20,12 +21,30 @@
 
 namespace tavik_library::detail {
 
+namespace {
+
+// Long lines of 4 lanes are filtered in segments of this many rows. The
+// number is odd so that rows a whole number of segments apart (the chains
+// of filter_long_4 run that far apart) do not fall on the same place in a
+// 4 KiB page, where a load waits for an unrelated store.
+constexpr uint32_t long_segment = 1001;
+
+// Doubles kept of a segment of up to 2 long_segment - 1 rows: for each row
+// from -1 to its length + 1, its input and its result, on whole cache lines.
+constexpr size_t segment_work = (2 * long_segment + 2) * 8;
+
+}  // namespace
+
+size_t long_line_work(uint32_t n) {
+    const size_t states = size_t{n} / long_segment * 16;  // at most 16 doubles per segment
+    const size_t alignment = 8;
+    const size_t outputs = 2 * (2 * long_segment * 4) / sizeof(double);
+    return states + alignment + 4 * segment_work + outputs;
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 
 namespace {
-
-// Lines of 4 V lanes longer than this are filtered in segments of this many rows.
-constexpr uint32_t long_segment = 1024;
 
 #define TAVIK_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
@@ -292,7 +311,7 @@ TAVIK_AVX2 void filter_meeting_4(const DericheCoefficients& k, uint8_t* lines, s
     if (i < n) finish(i, causal(i));
 }
 
-// The state of one line block's recursions at a row, kept between sweeps.
+// The state of one line block's recursions at a row.
 struct Causal {
     __m256d x1, y1, y2;  // x(i-1), y(i-1), y(i-2) before row i
 };
@@ -300,14 +319,43 @@ struct Anticausal {
     __m256d next1, next2, c1, c2;  // x(j+1), x(j+2), c(j+1), c(j+2) before row j
 };
 
-// 4 long lines side by side in segments, with a work array that stays in
-// the caches: a first sweep runs both recursions over the whole lines and
-// keeps only their state at the start of every segment; a second computes
-// each segment's causal results again from its start into a small array,
-// then its anti-causal ones from its end, adding and writing them. The
-// recomputed values are the first sweep's own (the same operations from the
-// same state), and the anti-causal pass of one segment runs beside the causal
-// pass of the next.
+// A state to and from the work array, vector by vector: copying the whole
+// structure would make the compiler keep the state in memory.
+template <typename State>
+TAVIK_AVX2 void keep_state(const State& state, double* to) {
+    const __m256d* const vectors = reinterpret_cast<const __m256d*>(&state);
+    for (size_t v = 0; v < sizeof(State) / sizeof(__m256d); ++v) _mm256_storeu_pd(to + 4 * v, vectors[v]);
+}
+template <typename State>
+TAVIK_AVX2 State kept_state(const double* from) {
+    State state;
+    __m256d* const vectors = reinterpret_cast<__m256d*>(&state);
+    for (size_t v = 0; v < sizeof(State) / sizeof(__m256d); ++v) vectors[v] = _mm256_loadu_pd(from + 4 * v);
+    return state;
+}
+
+// 4 long lines side by side, with a work array that stays in the caches.
+// Each recursion is one chain of dependent steps whose latency, not the
+// processor's throughput, sets the pace; so the two main chains run over
+// the whole lines once, and the spare throughput finishes the rows as they
+// go. The lines are cut at the middle h into segments: below h counting
+// down from it, above h counting up, the outermost of each side longer.
+//
+// - First half: the causal chain runs from row 0 to h, the anti-causal one
+//   from row n - 1 down to h, keeping only their states at the start of
+//   every segment below h and at the end of every one above it.
+// - Second half, in rounds: in round m the causal chain goes on over the
+//   m-th segment above h and the anti-causal one over the m-th below it,
+//   each keeping its inputs (as doubles) and its results; two more chains
+//   run beside them over the (m - 1)-th segments: the anti-causal pass again
+//   from the kept state at the end of the upper one, the causal pass again
+//   from the start of the lower one, each adding the kept results. Their
+//   output rows go to a small array first and into the lines after the
+//   round, so every chain can read its inputs where they were kept and
+//   needs only its two last values in registers.
+//
+// A pass computed again is the first one's own values: the same operations
+// from the same state.
 template <bool checked>
 TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n,
                               double* saved) {
@@ -315,120 +363,239 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
                   a3 = _mm256_set1_pd(k.a3), b1 = _mm256_set1_pd(k.b1), b2 = _mm256_set1_pd(k.b2),
                   coefn = _mm256_set1_pd(k.coefn);
     const auto row = [&](uint32_t i) __attribute__((target("avx2"))) { return lines + i * stride; };
-    const auto load = [&](uint32_t i) __attribute__((target("avx2"))) {
+    const auto load = [&](const uint8_t* from) __attribute__((target("avx2"), always_inline)) {
         __m256d x[1];
-        load_row<1>(row(i), x);
+        load_row<1>(from, x);
         return x[0];
     };
     const auto causal = [&](Causal& s, uint32_t i) __attribute__((target("avx2"), always_inline)) {
-        const __m256d x = load(i);
+        const __m256d x = load(row(i));
         const __m256d y = add(add(add(mul(a0, x), mul(a1, s.x1)), mul(b1, s.y1)), mul(b2, s.y2));
         s.y2 = s.y1;
         s.y1 = y;
         s.x1 = x;
-        return y;
     };
     const auto anticausal = [&](Anticausal& s, uint32_t j) __attribute__((target("avx2"), always_inline)) {
-        const __m256d x = load(j);
+        const __m256d x = load(row(j));
         const __m256d c = add(add(add(mul(a2, s.next1), mul(a3, s.next2)), mul(b1, s.c1)), mul(b2, s.c2));
         s.c2 = s.c1;
         s.c1 = c;
         s.next2 = s.next1;
         s.next1 = x;
-        return c;
     };
-    const auto write = [&](uint32_t i, __m256d sum) __attribute__((target("avx2"), always_inline)) {
+    const auto output = [&](uint8_t* to, __m256d sum) __attribute__((target("avx2"), always_inline)) {
         const __m256d sums[1] = {sum};
-        store_row<1, checked>(sums, row(i));
+        store_row<1, checked>(sums, to);
     };
 
-    // Segment m covers rows m K to (m + 1) K - 1, the last one to n - 1.
-    const uint32_t segments = n / long_segment;
-    const auto start = [&](uint32_t m) { return m * long_segment; };
-    const auto end = [&](uint32_t m) { return m + 1 == segments ? n : (m + 1) * long_segment; };
-    // The states at the segments' ends, copied in and out (the work array
-    // need not be aligned for vectors).
+    // Lower segment m (m = 0 next to the middle) covers rows lower_start(m)
+    // to lower_end(m) - 1, upper segment m rows upper_start(m) to
+    // upper_end(m) - 1. Each has long_segment rows, the outermost up to
+    // twice as many.
+    const uint32_t h = n / 2;
+    const uint32_t lower = h / long_segment, upper = (n - h) / long_segment;
+    const auto lower_end = [&](uint32_t m) { return h - m * long_segment; };
+    const auto lower_start = [&](uint32_t m) { return m + 1 == lower ? 0 : h - (m + 1) * long_segment; };
+    const auto upper_start = [&](uint32_t m) { return h + m * long_segment; };
+    const auto upper_end = [&](uint32_t m) { return m + 1 == upper ? n : h + (m + 1) * long_segment; };
+
+    // The work array (long_line_work): the kept states, then on whole cache
+    // lines, for each side and for segments m and m + 1 in turn, a
+    // segment's inputs and results (row r's input at 8 r, its result at
+    // 8 r + 4), and last each side's output rows.
     constexpr size_t causal_size = sizeof(Causal) / sizeof(double);
     constexpr size_t anticausal_size = sizeof(Anticausal) / sizeof(double);
-    double* const causal_at = saved;                                     // before row start(m)
-    double* const anticausal_at = causal_at + segments * causal_size;   // before row end(m) - 1
-    double* const results[2] = {anticausal_at + segments * anticausal_size,
-                                anticausal_at + segments * anticausal_size + 2 * long_segment * 4};
+    double* const causal_at = saved;                                   // before row lower_start(m)
+    double* const anticausal_at = causal_at + lower * causal_size;    // before row upper_end(m) - 1
+    const uintptr_t after_states = reinterpret_cast<uintptr_t>(anticausal_at + upper * anticausal_size);
+    double* const buffers = reinterpret_cast<double*>((after_states + 63) / 64 * 64);
+    double* const kept_above[2] = {buffers + 8, buffers + segment_work + 8};
+    double* const kept_below[2] = {buffers + 2 * segment_work + 8, buffers + 3 * segment_work + 8};
+    uint8_t* const out_above = reinterpret_cast<uint8_t*>(buffers + 4 * segment_work);
+    uint8_t* const out_below = out_above + 2 * long_segment * 4;
+    const auto write_back = [&](const uint8_t* from, uint32_t first, uint32_t count) {
+        if (stride == 4) {
+            std::memcpy(row(first), from, size_t{count} * 4);
+            return;
+        }
+        for (uint32_t r = 0; r < count; ++r) std::memcpy(row(first + r), from + 4 * size_t{r}, 4);
+    };
 
     // The first rows of both passes: the lines continued with x0 to the left
     // and x(n-1) to the right.
     Causal first;
-    const __m256d x0 = load(0);
-    first.x1 = load(1);
+    const __m256d x0 = load(row(0));
+    first.x1 = load(row(1));
     first.y2 = mul(_mm256_set1_pd(k.coefp), x0);
     first.y1 = add(mul(a0, first.x1), mul(coefn, x0));
     Anticausal last;
-    last.next2 = load(n - 1);
-    last.next1 = load(n - 2);
+    last.next2 = load(row(n - 1));
+    last.next1 = load(row(n - 2));
     last.c1 = last.c2 = mul(coefn, last.next2);
 
-    // First sweep: rows 2 to n - 1 and n - 3 down to 0 side by side.
+    // First half: rows 2 to h - 1 and n - 3 down to h side by side (the
+    // anti-causal chain has one row more when n is odd).
+    Causal s = first;
+    Anticausal t = last;
     {
-        Causal s = first;
-        Anticausal t = last;
-        uint32_t next_start = 1, next_end = segments - 1;  // segments whose state comes next
-        for (uint32_t i = 2, j = n - 3; i < n; ++i, --j) {
-            if (next_start < segments && i == start(next_start)) {
-                std::memcpy(causal_at + next_start++ * causal_size, &s, sizeof s);
+        uint32_t to_keep_below = lower - 1, to_keep_above = upper - 1;  // segments whose states come next, plus one
+        uint32_t i = 2, j = n - 3;
+        for (; i < h; ++i, --j) {
+            if (to_keep_below > 0 && i == lower_start(to_keep_below - 1)) {
+                keep_state(s, causal_at + --to_keep_below * causal_size);
             }
-            if (next_end > 0 && j + 1 == end(next_end - 1)) {
-                std::memcpy(anticausal_at + --next_end * anticausal_size, &t, sizeof t);
+            if (to_keep_above > 0 && j + 1 == upper_end(to_keep_above - 1)) {
+                keep_state(t, anticausal_at + --to_keep_above * anticausal_size);
             }
             causal(s, i);
             anticausal(t, j);
         }
+        if (j >= h) anticausal(t, j);
     }
 
-    // Second sweep. The causal results of segment m, from its start, into
-    // results[m % 2]: (the first segment begins with its two first rows).
-    Causal s;
-    uint32_t fill_row = 0;  // next row of the segment being filled
-    const auto begin_fill = [&](uint32_t m) __attribute__((target("avx2"), always_inline)) {
-        if (m == 0) {
-            s = first;
-            _mm256_storeu_pd(results[0], first.y2);
-            _mm256_storeu_pd(results[0] + 4, first.y1);
-            fill_row = 2;
-        } else {
-            std::memcpy(&s, causal_at + m * causal_size, sizeof s);
-            fill_row = start(m);
+    // Second half. Each chain's state: its two last results; its place: a
+    // pointer to its row's kept input and result, and one to the row it
+    // reads or writes.
+    __m256d y1 = s.y1, y2 = s.y2, c1 = t.c1, c2 = t.c2;  // the main chains
+    for (uint32_t m = 0; m <= std::max(lower, upper); ++m) {
+        // The main causal chain over upper segment m, upward.
+        uint32_t up_rows = 0;
+        double* up = nullptr;
+        const uint8_t* up_in = nullptr;
+        if (m < upper) {
+            up_rows = upper_end(m) - upper_start(m);
+            up = kept_above[m % 2];
+            up_in = row(upper_start(m));
+            const __m256d before = m == 0 ? s.x1 : _mm256_loadu_pd(kept_above[(m - 1) % 2] + (long_segment - 1) * 8);
+            _mm256_storeu_pd(up - 8, before);
         }
-    };
-    const auto fill_one = [&](uint32_t m) __attribute__((target("avx2"), always_inline)) {
-        _mm256_storeu_pd(results[m % 2] + size_t{fill_row - start(m)} * 4, causal(s, fill_row));
-        ++fill_row;
-    };
-    begin_fill(0);
-    while (fill_row < end(0)) fill_one(0);
-    for (uint32_t m = 0; m < segments; ++m) {
-        const double* const mine = results[m % 2];
-        const auto sum_at = [&](uint32_t j) __attribute__((target("avx2"))) {
-            return _mm256_loadu_pd(mine + size_t{j - start(m)} * 4);
+        // The main anti-causal chain over lower segment m, downward.
+        uint32_t down_rows = 0;
+        double* down = nullptr;
+        const uint8_t* down_in = nullptr;
+        if (m < lower) {
+            down_rows = lower_end(m) - lower_start(m);
+            down = kept_below[m % 2] + size_t{down_rows} * 8;
+            down_in = row(lower_end(m) - 1);
+            const double* const after = kept_below[(m - 1) % 2];
+            _mm256_storeu_pd(down, m == 0 ? t.next1 : _mm256_loadu_pd(after));
+            _mm256_storeu_pd(down + 8, m == 0 ? t.next2 : _mm256_loadu_pd(after + 8));
+        }
+        // The anti-causal pass again over upper segment m - 1, downward; the
+        // outermost one begins with its two last rows.
+        uint32_t again_up_rows = 0, again_up_left = 0;
+        const double* again_up = nullptr;
+        uint8_t* again_up_out = nullptr;
+        __m256d u1 = _mm256_setzero_pd(), u2 = u1;
+        if (m > 0 && m <= upper) {
+            const uint32_t d = m - 1;
+            again_up_rows = again_up_left = upper_end(d) - upper_start(d);
+            double* const kept = kept_above[d % 2] + size_t{again_up_rows} * 8;
+            again_up = kept;
+            again_up_out = out_above + size_t{again_up_rows} * 4;
+            if (d + 1 == upper) {
+                u1 = last.c1;
+                u2 = last.c2;
+                again_up -= 16;
+                again_up_out -= 8;
+                again_up_left -= 2;
+                output(again_up_out + 4, add(_mm256_loadu_pd(again_up + 8 + 4), u2));
+                output(again_up_out, add(_mm256_loadu_pd(again_up + 4), u1));
+            } else {
+                const Anticausal state = kept_state<Anticausal>(anticausal_at + d * anticausal_size);
+                _mm256_storeu_pd(kept, state.next1);
+                _mm256_storeu_pd(kept + 8, state.next2);
+                u1 = state.c1;
+                u2 = state.c2;
+            }
+        }
+        // The causal pass again over lower segment m - 1, upward; the
+        // outermost one begins with its two first rows.
+        uint32_t again_down_rows = 0, again_down_left = 0;
+        const double* again_down = nullptr;
+        uint8_t* again_down_out = nullptr;
+        __m256d v1 = _mm256_setzero_pd(), v2 = v1;
+        if (m > 0 && m <= lower) {
+            const uint32_t d = m - 1;
+            again_down_rows = again_down_left = lower_end(d) - lower_start(d);
+            double* const kept = kept_below[d % 2];
+            again_down = kept;
+            again_down_out = out_below;
+            if (d + 1 == lower) {
+                v1 = first.y1;
+                v2 = first.y2;
+                output(out_below, add(first.y2, _mm256_loadu_pd(kept + 4)));
+                output(out_below + 4, add(first.y1, _mm256_loadu_pd(kept + 8 + 4)));
+                again_down += 16;
+                again_down_out += 8;
+                again_down_left -= 2;
+            } else {
+                const Causal state = kept_state<Causal>(causal_at + d * causal_size);
+                _mm256_storeu_pd(kept - 8, state.x1);
+                v1 = state.y1;
+                v2 = state.y2;
+            }
+        }
+
+        const auto step_up = [&]() __attribute__((target("avx2"), always_inline)) {
+            const __m256d x = load(up_in);
+            up_in += stride;
+            _mm256_storeu_pd(up, x);
+            const __m256d y =
+                add(add(add(mul(a0, x), mul(a1, _mm256_loadu_pd(up - 8))), mul(b1, y1)), mul(b2, y2));
+            y2 = y1;
+            y1 = y;
+            _mm256_storeu_pd(up + 4, y);
+            up += 8;
         };
-        Anticausal t;
-        uint32_t j = end(m);  // rows below j still to do
-        if (m + 1 == segments) {
-            t = last;
-            write(n - 1, add(sum_at(n - 1), t.c1));
-            write(n - 2, add(sum_at(n - 2), t.c1));
-            j = n - 2;
-        } else {
-            std::memcpy(&t, anticausal_at + m * anticausal_size, sizeof t);
+        const auto step_down = [&]() __attribute__((target("avx2"), always_inline)) {
+            down -= 8;
+            const __m256d x = load(down_in);
+            down_in -= stride;
+            _mm256_storeu_pd(down, x);
+            const __m256d c = add(add(add(mul(a2, _mm256_loadu_pd(down + 8)), mul(a3, _mm256_loadu_pd(down + 16))),
+                                      mul(b1, c1)),
+                                  mul(b2, c2));
+            c2 = c1;
+            c1 = c;
+            _mm256_storeu_pd(down + 4, c);
+        };
+        const auto step_again_up = [&]() __attribute__((target("avx2"), always_inline)) {
+            again_up -= 8;
+            again_up_out -= 4;
+            const __m256d c =
+                add(add(add(mul(a2, _mm256_loadu_pd(again_up + 8)), mul(a3, _mm256_loadu_pd(again_up + 16))),
+                        mul(b1, u1)),
+                    mul(b2, u2));
+            u2 = u1;
+            u1 = c;
+            output(again_up_out, add(_mm256_loadu_pd(again_up + 4), c));
+        };
+        const auto step_again_down = [&]() __attribute__((target("avx2"), always_inline)) {
+            const __m256d y =
+                add(add(add(mul(a0, _mm256_loadu_pd(again_down)), mul(a1, _mm256_loadu_pd(again_down - 8))),
+                        mul(b1, v1)),
+                    mul(b2, v2));
+            v2 = v1;
+            v1 = y;
+            output(again_down_out, add(y, _mm256_loadu_pd(again_down + 4)));
+            again_down += 8;
+            again_down_out += 4;
+        };
+        const uint32_t together = std::min({up_rows, down_rows, again_up_left, again_down_left});
+        for (uint32_t r = 0; r < together; ++r) {
+            step_up();
+            step_down();
+            step_again_up();
+            step_again_down();
         }
-        const bool more = m + 1 < segments;
-        if (more) begin_fill(m + 1);
-        while (j > start(m)) {
-            --j;
-            const __m256d c = anticausal(t, j);
-            if (more && fill_row < end(m + 1)) fill_one(m + 1);
-            write(j, add(sum_at(j), c));
-        }
-        while (more && fill_row < end(m + 1)) fill_one(m + 1);
+        for (uint32_t r = together; r < up_rows; ++r) step_up();
+        for (uint32_t r = together; r < down_rows; ++r) step_down();
+        for (uint32_t r = together; r < again_up_left; ++r) step_again_up();
+        for (uint32_t r = together; r < again_down_left; ++r) step_again_down();
+
+        if (again_up_rows > 0) write_back(out_above, upper_start(m - 1), again_up_rows);
+        if (again_down_rows > 0) write_back(out_below, lower_start(m - 1), again_down_rows);
     }
 }
 
