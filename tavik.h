@@ -8,6 +8,7 @@
 //   TavikList<T>      list of images; the built-in fonts    (image/list.h)
 //   TavikStats        min, max, mean, variance              (image/stats.h)
 //   tavik::rand       the library's pseudo-random source    (filters/random.h)
+//   tavik::set_threads  threads for the work on one large image (threads/threads.h)
 //   load, save        PNG, JPEG and PNM files of Tavik<T>; options (files/files.h)
 //   TavikDisplay      a window showing an image, with input (display/display.h)
 //   keys::            named key codes                      (display/keys.h)
@@ -39,6 +40,7 @@
 #include "report/exception.h"
 #include "report/logo.h"
 #include "report/report.h"
+#include "threads/threads.h"
 
 /// \file
 /// The whole public library in one include.
@@ -47,7 +49,8 @@
 /// display and the exceptions.
 namespace tavik_library {
 /// The library's free functions: pacing, the pseudo-random source, the
-/// message dialog, the logo and the reports of errors.
+/// threads for one image's work, the message dialog, the logo and the
+/// reports of errors.
 namespace tavik {}
 /// The window-system layer under TavikDisplay, and its backends.
 namespace platform {

@@ -8,6 +8,7 @@
 // the block: the y and z passes take the block straight from the image, the
 // x pass from a small transposed tile of rows. Where the processor has AVX2,
 // filters/deriche_avx2.cpp filters the blocks with both passes at once.
+// Lines are independent: a large image's lines may be shared among threads.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "image/pixel_math_p.h"
 #include "image/vector_clones_p.h"
 #include "report/exception.h"
+#include "threads/parallel_p.h"
 
 namespace tavik_library {
 
@@ -433,24 +435,43 @@ Tavik<unsigned char>& Tavik<unsigned char>::deriche(float sigma, char axis) {
     const uint32_t n = lowered == 'x' ? width : lowered == 'y' ? height : depth;
     if (n <= 1) return *this;
 
-    // The work storage is allocated once per call.
+    // The work storage is allocated once per call and thread.
     const size_t lines = size() / n;
     const size_t plane = size_t{width} * height;
     // Lines whose elements lie next to each other are rows: along x, and
     // along y or z when the axes before it have length 1.
     const bool as_rows = lowered == 'x' || (lowered == 'y' && width == 1) || (lowered == 'z' && plane == 1);
-    LineFilter filter(coefficients, n, as_rows ? lines : lowered == 'y' ? width : plane);
+    // The lines are handed out to threads (tavik::threads()) in strips of
+    // 64 neighbours, a whole number of every block width and of cache lines,
+    // each thread with a filter and work storage of its own. One thread takes
+    // every strip: the same calls as with no split at all.
+    constexpr size_t strip = 64;
     if (as_rows) {
-        filter.rows(data, lines);
-    } else if (lowered == 'y') {
-        // Each slice of each channel: its columns side by side, rows width apart.
-        for (size_t slice = 0; slice < size_t{depth} * channels; ++slice) {
-            filter.side_by_side(data + slice * plane, width, width);
-        }
-    } else {
-        // Each channel: its plane's elements side by side, slices a plane apart.
-        for (uint32_t c = 0; c < channels; ++c) filter.side_by_side(data + c * plane * depth, plane, plane);
+        const size_t strips = (lines + strip - 1) / strip;
+        detail::for_each_range(strips, detail::part_count(strips, size()), [&](size_t begin, size_t end) {
+            const size_t first = begin * strip, count = std::min(lines, end * strip) - first;
+            LineFilter filter(coefficients, n, count);
+            filter.rows(data + first * n, count);
+        });
+        return *this;
     }
+    // Along y, each slice of each channel: its columns side by side, rows
+    // width apart. Along z, each channel: its plane's elements side by side,
+    // slices a plane apart.
+    const size_t groups = lowered == 'y' ? size_t{depth} * channels : channels;
+    const size_t across = lowered == 'y' ? width : plane;
+    const size_t group_stride = lowered == 'y' ? plane : plane * depth;
+    const size_t strips_per_group = (across + strip - 1) / strip;
+    const size_t strips = groups * strips_per_group;
+    detail::for_each_range(strips, detail::part_count(strips, size()), [&](size_t begin, size_t end) {
+        LineFilter filter(coefficients, n, std::min(across, (end - begin) * strip));
+        for (size_t group = begin / strips_per_group; group * strips_per_group < end; ++group) {
+            const size_t group_start = group * strips_per_group;
+            const size_t first = (std::max(begin, group_start) - group_start) * strip;
+            const size_t last = std::min(across, (std::min(end, group_start + strips_per_group) - group_start) * strip);
+            filter.side_by_side(data + group * group_stride + first, across, last - first);
+        }
+    });
     return *this;
 }
 

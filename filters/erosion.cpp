@@ -10,7 +10,8 @@
 // columns whose shifted neighbour lies inside the image take it directly, in
 // a plain loop the compiler vectorises; only the few columns at either end
 // read the clamped edge element. The 3 x 3 square, the common case, has a
-// path of its own.
+// path of its own. Output rows are independent: a large image's rows may be
+// shared among threads, each with work storage of its own.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "image/image.h"
 #include "image/vector_clones_p.h"
 #include "report/exception.h"
+#include "threads/parallel_p.h"
 
 namespace tavik_library {
 
@@ -115,20 +117,20 @@ TAVIK_VECTOR_CLONES void erode_row_3x3(unsigned char* __restrict out, const unsi
         out[x] = smaller(smaller(column_minimums[x], column_minimums[x + 1]), column_minimums[x + 2]);
 }
 
-// The whole image eroded by the 3 x 3 square, plane by plane: rows y - 1 and
-// y + 1 clamped to the plane, slices independent.
+// The whole image eroded by the 3 x 3 square, row by row of each plane: rows
+// y - 1 and y + 1 clamped to the plane, slices independent.
 void erode_3x3(unsigned char* out, const unsigned char* in, uint32_t width, uint32_t height, size_t planes) {
-    std::vector<unsigned char> column_minimums(size_t{width} + 2);
-    for (size_t p = 0; p < planes; ++p) {
-        const unsigned char* const plane = in + p * width * height;
-        unsigned char* const target = out + p * width * height;
-        for (uint32_t y = 0; y < height; ++y) {
+    const size_t rows = planes * height;
+    detail::for_each_range(rows, detail::part_count(rows, rows * width), [&](size_t begin, size_t end) {
+        std::vector<unsigned char> column_minimums(size_t{width} + 2);
+        for (size_t row = begin; row < end; ++row) {
+            const unsigned char* const plane = in + row / height * width * height;
+            const uint32_t y = uint32_t(row % height);
             const unsigned char* const above = plane + size_t{y == 0 ? 0 : y - 1} * width;
             const unsigned char* const below = plane + size_t{y + 1 == height ? y : y + 1} * width;
-            erode_row_3x3(target + size_t{y} * width, above, plane + size_t{y} * width, below,
-                          column_minimums.data(), width);
+            erode_row_3x3(out + row * width, above, plane + size_t{y} * width, below, column_minimums.data(), width);
         }
-    }
+    });
 }
 
 // When every mask row selects the same columns (squares, rectangles), the
@@ -196,38 +198,40 @@ Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char
     const std::vector<RowOffsets> offsets = selected_offsets(mask);
     const bool same_columns_in_every_row =
         std::all_of(offsets.begin(), offsets.end(), [&](const RowOffsets& o) { return o.dx == offsets[0].dx; });
-    RowMinimums minimums(same_columns_in_every_row, mask.height, width);
     const size_t row_count = size_t{height} * depth * channels;
-    for (size_t row = 0; row < row_count; ++row) {
-        const int64_t y = int64_t(row % height);
-        const int64_t z = int64_t(row / height % depth);
-        const size_t channel = row / (size_t{height} * depth);
-        unsigned char* const out = result.data + row * width;
-        const auto source_row_of = [&](const RowOffsets& offset) {
-            return (channel * depth + size_t(clamp_index(z + offset.dz, depth))) * height +
-                   size_t(clamp_index(y + offset.dy, height));
-        };
-        if (same_columns_in_every_row && offsets.size() == 3) {
-            // Three source rows (a 3 x 3 square): their minimums in one pass.
-            const unsigned char* rows[3];
-            for (int i = 0; i < 3; ++i) {
-                const size_t source_row = source_row_of(offsets[i]);
-                rows[i] = minimums.of(source_row, data + source_row * width, offsets[i].dx);
+    detail::for_each_range(row_count, detail::part_count(row_count, size()), [&](size_t begin, size_t end) {
+        RowMinimums minimums(same_columns_in_every_row, mask.height, width);
+        for (size_t row = begin; row < end; ++row) {
+            const int64_t y = int64_t(row % height);
+            const int64_t z = int64_t(row / height % depth);
+            const size_t channel = row / (size_t{height} * depth);
+            unsigned char* const out = result.data + row * width;
+            const auto source_row_of = [&](const RowOffsets& offset) {
+                return (channel * depth + size_t(clamp_index(z + offset.dz, depth))) * height +
+                       size_t(clamp_index(y + offset.dy, height));
+            };
+            if (same_columns_in_every_row && offsets.size() == 3) {
+                // Three source rows (a 3 x 3 square): their minimums in one pass.
+                const unsigned char* rows[3];
+                for (int i = 0; i < 3; ++i) {
+                    const size_t source_row = source_row_of(offsets[i]);
+                    rows[i] = minimums.of(source_row, data + source_row * width, offsets[i].dx);
+                }
+                minimum_of_rows(out, rows[0], rows[1], rows[2], width);
+                continue;
             }
-            minimum_of_rows(out, rows[0], rows[1], rows[2], width);
-            continue;
-        }
-        std::memset(out, 255, width);  // a position with no selected neighbour keeps 255
-        for (const RowOffsets& offset : offsets) {
-            const size_t source_row = source_row_of(offset);
-            const unsigned char* const source = data + source_row * width;
-            if (same_columns_in_every_row) {
-                fold_row(out, minimums.of(source_row, source, offset.dx), width);
-            } else {
-                for (const int64_t dx : offset.dx) fold_shifted_row(out, source, width, dx);
+            std::memset(out, 255, width);  // a position with no selected neighbour keeps 255
+            for (const RowOffsets& offset : offsets) {
+                const size_t source_row = source_row_of(offset);
+                const unsigned char* const source = data + source_row * width;
+                if (same_columns_in_every_row) {
+                    fold_row(out, minimums.of(source_row, source, offset.dx), width);
+                } else {
+                    for (const int64_t dx : offset.dx) fold_shifted_row(out, source, width, dx);
+                }
             }
         }
-    }
+    });
     return result;
 }
 

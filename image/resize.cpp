@@ -1,5 +1,7 @@
 // Resizing of Tavik<T> along all four axes: none, nearest, mosaic, linear,
 // grid and cubic interpolation for unsigned char, nearest for double.
+// Every mode writes each target row (or block) from the source alone, so a
+// large result's rows may be shared among threads (threads/parallel_p.h).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "image/resize_cubic_p.h"
 #include "image/resize_linear_p.h"
 #include "image/vector_clones_p.h"
+#include "threads/parallel_p.h"
 
 namespace tavik_library {
 
@@ -88,12 +91,14 @@ void linear_rows(const Tavik<unsigned char>& source, Tavik<unsigned char>& targe
     const bool in_groups = avx2_supported();
     const std::vector<PairGroup> groups = in_groups ? pair_groups(steps) : std::vector<PairGroup>();
     const uint32_t grouped = uint32_t(groups.size()) * 4;
-    for (uint32_t r = 0; r < rows; ++r) {
-        const SourceRow row(source.data + size_t{r} * s, s, repeat_edge);
-        unsigned char* out = target.data + size_t{r} * n;
-        if (in_groups) linear_row_in_groups(out, row, groups, steps);
-        linear_row_plain(out, row, steps, grouped, n);
-    }
+    detail::for_each_range(rows, detail::part_count(rows, target.size()), [&](size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            const SourceRow row(source.data + r * s, s, repeat_edge);
+            unsigned char* out = target.data + r * n;
+            if (in_groups) linear_row_in_groups(out, row, groups, steps);
+            linear_row_plain(out, row, steps, grouped, n);
+        }
+    });
 }
 
 void interpolate_block(unsigned char* out, const unsigned char* a, const unsigned char* b, size_t n,
@@ -120,16 +125,20 @@ void linear_blocks(const unsigned char* source, unsigned char* target, size_t bl
     const uint32_t s = steps.source_extent, n = uint32_t(steps.index.size());
     std::vector<unsigned char> zeros;
     if (!repeat_edge) zeros.assign(block, 0);
-    for (size_t o = 0; o < outer; ++o) {
-        const unsigned char* group = source + o * s * block;
-        const unsigned char* beyond = repeat_edge ? group + (s - 1) * block : zeros.data();
-        for (uint32_t i = 0; i < n; ++i, target += block) {
+    // Target block u is block i = u % n of group o = u / n.
+    const size_t blocks = outer * n;
+    detail::for_each_range(blocks, detail::part_count(blocks, blocks * block), [&](size_t begin, size_t end) {
+        for (size_t u = begin; u < end; ++u) {
+            const size_t o = u / n;
+            const uint32_t i = uint32_t(u % n);
+            const unsigned char* group = source + o * s * block;
+            const unsigned char* beyond = repeat_edge ? group + (s - 1) * block : zeros.data();
             const uint32_t k = steps.index[i];
             const unsigned char* a = k < s ? group + k * block : beyond;
             const unsigned char* b = k + 1 < s ? group + (k + 1) * block : beyond;
-            interpolate_block(target, a, b, block, steps, i);
+            interpolate_block(target + u * block, a, b, block, steps, i);
         }
-    }
+    });
 }
 
 // A requested dimension: -p is p percent of the current one, truncated.
@@ -171,66 +180,97 @@ Tavik<T> nearest(const Tavik<T>& source, const Size& size) {
     const std::vector<uint32_t> ys = nearest_indices(source.height, size.height);
     const std::vector<uint32_t> zs = nearest_indices(source.depth, size.depth);
     const std::vector<uint32_t> cs = nearest_indices(source.channels, size.channels);
-    T* target = result.data;
-    for (uint32_t c = 0; c < size.channels; ++c) {
-        for (uint32_t z = 0; z < size.depth; ++z) {
-            const T* source_slice = source.data + source.offset(0, 0, zs[z], cs[c]);
-            for (uint32_t y = 0; y < size.height; ++y, target += size.width) {
-                // A row that repeats the previous row's source row is a copy of it.
-                if (y > 0 && ys[y] == ys[y - 1]) {
-                    std::memcpy(target, target - size.width, sizeof(T) * size.width);
-                    continue;
-                }
-                gather_row(target, source_slice + size_t{ys[y]} * source.width, xs.data(), size.width);
+    const size_t rows = size_t{size.height} * size.depth * size.channels;
+    detail::for_each_range(rows, detail::part_count(rows, result.size()), [&](size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            const uint32_t y = uint32_t(r % size.height), z = uint32_t(r / size.height % size.depth),
+                           c = uint32_t(r / (size_t{size.height} * size.depth));
+            T* const target = result.data + r * size.width;
+            // A row that repeats the previous row's source row is a copy of
+            // it, where that row is this part's own.
+            if (y > 0 && r > begin && ys[y] == ys[y - 1]) {
+                std::memcpy(target, target - size.width, sizeof(T) * size.width);
+                continue;
             }
+            const T* source_row = source.data + source.offset(0, ys[y], zs[z], cs[c]);
+            gather_row(target, source_row, xs.data(), size.width);
         }
-    }
+    });
     return result;
+}
+
+// Calls row(r, y, z, c) for every target row r (at y, z, c) of an image of
+// `size`, the rows shared among threads for a large one.
+template <typename Row>
+void for_each_row(const Size& size, const Row& row) {
+    const size_t rows = size_t{size.height} * size.depth * size.channels;
+    const uint64_t elements = uint64_t{rows} * size.width;
+    detail::for_each_range(rows, detail::part_count(rows, elements), [&](size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            row(r, uint32_t(r % size.height), uint32_t(r / size.height % size.depth),
+                uint32_t(r / (size_t{size.height} * size.depth)));
+        }
+    });
 }
 
 // Every source element at its own position, the rest 0.
 Tavik<unsigned char> none(const Tavik<unsigned char>& source, const Size& size) {
-    Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels, 0);
-    result.draw_image(source, 0, 0, 0, 0, 1.0f);
+    Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels);
+    const uint32_t copied = std::min(source.width, size.width);
+    for_each_row(size, [&](size_t r, uint32_t y, uint32_t z, uint32_t c) {
+        unsigned char* const target = result.data + r * size.width;
+        const bool inside = y < source.height && z < source.depth && c < source.channels;
+        const uint32_t from_source = inside ? copied : 0;
+        if (inside) std::memcpy(target, source.data + source.offset(0, y, z, c), from_source);
+        std::memset(target + from_source, 0, size.width - from_source);
+    });
     return result;
 }
 
 // The source repeated as tiles from the origin.
 Tavik<unsigned char> mosaic(const Tavik<unsigned char>& source, const Size& size) {
     Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels);
-    unsigned char* target = result.data;
-    for (uint32_t c = 0; c < size.channels; ++c) {
-        for (uint32_t z = 0; z < size.depth; ++z) {
-            for (uint32_t y = 0; y < size.height; ++y, target += size.width) {
-                const unsigned char* row =
-                    source.data + source.offset(0, y % source.height, z % source.depth, c % source.channels);
-                for (uint32_t x = 0; x < size.width; x += source.width) {
-                    std::memcpy(target + x, row, std::min(source.width, size.width - x));
-                }
-            }
+    for_each_row(size, [&](size_t r, uint32_t y, uint32_t z, uint32_t c) {
+        unsigned char* const target = result.data + r * size.width;
+        const unsigned char* row =
+            source.data + source.offset(0, y % source.height, z % source.depth, c % source.channels);
+        for (uint32_t x = 0; x < size.width; x += source.width) {
+            std::memcpy(target + x, row, std::min(source.width, size.width - x));
         }
-    }
+    });
     return result;
 }
 
 // Each source element written to its scaled position; where several land on
-// one element the last one written wins.
+// one element the last one written wins. The elements are written channel by
+// channel, slice by slice, row by row, so the last of those landing on one
+// element is the one of the last channel, slice, row and column that land on
+// its own: each target row is written from that one source row, or is 0.
 Tavik<unsigned char> grid(const Tavik<unsigned char>& source, const Size& size) {
-    Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels, 0);
+    Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels);
     auto positions = [](uint32_t source_extent, uint32_t target_extent) {
         std::vector<uint32_t> at(source_extent);
         for (uint32_t i = 0; i < source_extent; ++i) at[i] = uint32_t(uint64_t{i} * target_extent / source_extent);
         return at;
     };
-    const std::vector<uint32_t> xs = positions(source.width, size.width), ys = positions(source.height, size.height);
-    const std::vector<uint32_t> zs = positions(source.depth, size.depth), cs = positions(source.channels, size.channels);
-    const unsigned char* element = source.data;
-    for (uint32_t c = 0; c < source.channels; ++c)
-        for (uint32_t z = 0; z < source.depth; ++z)
-            for (uint32_t y = 0; y < source.height; ++y) {
-                unsigned char* row = result.data + result.offset(0, ys[y], zs[z], cs[c]);
-                for (uint32_t x = 0; x < source.width; ++x) row[xs[x]] = *element++;
-            }
+    // The last source index landing on each target index, or `absent`.
+    static constexpr uint32_t absent = UINT32_MAX;
+    auto last_landing = [](const std::vector<uint32_t>& at, uint32_t target_extent) {
+        std::vector<uint32_t> last(target_extent, absent);
+        for (uint32_t i = 0; i < at.size(); ++i) last[at[i]] = i;
+        return last;
+    };
+    const std::vector<uint32_t> xs = positions(source.width, size.width);
+    const std::vector<uint32_t> ys = last_landing(positions(source.height, size.height), size.height);
+    const std::vector<uint32_t> zs = last_landing(positions(source.depth, size.depth), size.depth);
+    const std::vector<uint32_t> cs = last_landing(positions(source.channels, size.channels), size.channels);
+    for_each_row(size, [&](size_t r, uint32_t y, uint32_t z, uint32_t c) {
+        unsigned char* const row = result.data + r * size.width;
+        std::memset(row, 0, size.width);
+        if (ys[y] == absent || zs[z] == absent || cs[c] == absent) return;
+        const unsigned char* const element = source.data + source.offset(0, ys[y], zs[z], cs[c]);
+        for (uint32_t x = 0; x < source.width; ++x) row[xs[x]] = element[x];
+    });
     return result;
 }
 
@@ -406,61 +446,59 @@ Tavik<unsigned char> cubic(const Tavik<unsigned char>& source, const Size& size,
     }
     const size_t target_plane = size_t{size.width} * size.height;
 
-    if (!avx2_supported()) {
-        for (size_t p = 0; p < planes.size(); ++p) {
-            for (uint32_t y = 0; y < size.height; ++y) {
-                const unsigned char* rows[4];
-                for (int r = 0; r < 4; ++r) rows[r] = planes[p] + size_t{row_taps[y].index[r]} * w;
-                detail::cubic_row_plain(result.data + p * target_plane + size_t{y} * size.width, rows,
-                                        row_taps[y].weight, columns, 0, size.width);
-            }
-        }
-        return result;
-    }
     // Plane by plane, in blocks of rows (whose pages stay few enough for the
-    // address cache), and span by span (whose terms stay in the data
-    // cache). Each source row a span reads is expanded once into one of four
-    // slots, by its index modulo 4: the rows of one target row are four
-    // neighbours (or fewer, clamped), so they never share a slot.
-    const uint32_t groups = size.width / 4;
+    // address cache); the blocks are shared among threads for a large result.
     constexpr uint32_t block_rows = 64;
-    constexpr size_t slot_size = 16 * size_t{detail::cubic_span_groups};
-    std::vector<double> slots(4 * slot_size);
-    auto span_of_block = [&](const unsigned char* plane, unsigned char* target, uint32_t first_row, uint32_t end_row,
-                             uint32_t first_group, uint32_t end_group) {
-        uint32_t expanded_row[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+    const size_t blocks_per_plane = (size.height + block_rows - 1) / block_rows;
+    const size_t blocks = planes.size() * blocks_per_plane;
+    const bool in_vectors = avx2_supported();
+    const uint32_t groups = in_vectors ? size.width / 4 : 0;
+    // The columns past the last whole group, or all of them, plain.
+    auto plain_rows = [&](const unsigned char* plane, unsigned char* target, uint32_t first_row, uint32_t end_row) {
         for (uint32_t y = first_row; y < end_row; ++y) {
-            const double* expanded[4];
-            for (int r = 0; r < 4; ++r) {
-                const uint32_t row = row_taps[y].index[r], slot = row % 4;
-                double* const terms = slots.data() + slot * slot_size;
-                if (expanded_row[slot] != row) {
-                    detail::cubic_expand(terms, plane + size_t{row} * w, columns, first_group, end_group);
-                    expanded_row[slot] = row;
-                }
-                expanded[r] = terms;
-            }
-            detail::cubic_groups_avx2(target + size_t{y} * size.width, expanded, row_taps[y].weight, first_group,
-                                      end_group);
+            const unsigned char* rows[4];
+            for (int r = 0; r < 4; ++r) rows[r] = plane + size_t{row_taps[y].index[r]} * w;
+            detail::cubic_row_plain(target + size_t{y} * size.width, rows, row_taps[y].weight, columns, 4 * groups,
+                                    size.width);
         }
     };
-    for (size_t p = 0; p < planes.size(); ++p) {
-        unsigned char* const target = result.data + p * target_plane;
-        for (uint32_t first_row = 0; first_row < size.height; first_row += block_rows) {
+    detail::for_each_range(blocks, detail::part_count(blocks, result.size()), [&](size_t begin, size_t end) {
+        // Span by span (whose terms stay in the data cache). Each source row
+        // a span reads is expanded once into one of four slots, by its index
+        // modulo 4: the rows of one target row are four neighbours (or fewer,
+        // clamped), so they never share a slot.
+        constexpr size_t slot_size = 16 * size_t{detail::cubic_span_groups};
+        std::vector<double> slots(in_vectors ? 4 * slot_size : 0);
+        auto span_of_block = [&](const unsigned char* plane, unsigned char* target, uint32_t first_row,
+                                 uint32_t end_row, uint32_t first_group, uint32_t end_group) {
+            uint32_t expanded_row[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+            for (uint32_t y = first_row; y < end_row; ++y) {
+                const double* expanded[4];
+                for (int r = 0; r < 4; ++r) {
+                    const uint32_t row = row_taps[y].index[r], slot = row % 4;
+                    double* const terms = slots.data() + slot * slot_size;
+                    if (expanded_row[slot] != row) {
+                        detail::cubic_expand(terms, plane + size_t{row} * w, columns, first_group, end_group);
+                        expanded_row[slot] = row;
+                    }
+                    expanded[r] = terms;
+                }
+                detail::cubic_groups_avx2(target + size_t{y} * size.width, expanded, row_taps[y].weight,
+                                          first_group, end_group);
+            }
+        };
+        for (size_t b = begin; b < end; ++b) {
+            const size_t p = b / blocks_per_plane;
+            unsigned char* const target = result.data + p * target_plane;
+            const uint32_t first_row = uint32_t(b % blocks_per_plane) * block_rows;
             const uint32_t end_row = std::min(size.height, first_row + block_rows);
             for (uint32_t first_group = 0; first_group < groups; first_group += detail::cubic_span_groups) {
                 span_of_block(planes[p], target, first_row, end_row, first_group,
                               std::min(groups, first_group + detail::cubic_span_groups));
             }
+            if (4 * groups != size.width) plain_rows(planes[p], target, first_row, end_row);
         }
-        if (4 * groups == size.width) continue;
-        for (uint32_t y = 0; y < size.height; ++y) {
-            const unsigned char* rows[4];
-            for (int r = 0; r < 4; ++r) rows[r] = planes[p] + size_t{row_taps[y].index[r]} * w;
-            detail::cubic_row_plain(target + size_t{y} * size.width, rows, row_taps[y].weight, columns, 4 * groups,
-                                    size.width);
-        }
-    }
+    });
     return result;
 }
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every test:
 #   1. all suites under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   2. the display and report suites (the threaded ones) under ThreadSanitizer;
+#   2. the display, report and threads suites (the threaded ones) under
+#      ThreadSanitizer;
 #   3. the Release build of the game and the benchmarks, so both keep compiling,
-#      and the image, filters, draw and planar tests of that build run on an
-#      emulated processor without AVX2 or SSSE3 (qemu-user), where the
-#      library takes its portable paths instead of its vector ones;
+#      and the image, filters, threads, draw and planar tests of that build
+#      run on an emulated processor without AVX2 or SSSE3 (qemu-user), where
+#      the library takes its portable paths instead of its vector ones;
 #   4. a separate project that links the library through add_subdirectory,
 #      and the same program against the installed library and against the
 #      Debian packages (tools/test-package.sh);
@@ -30,7 +31,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 
 echo "== ThreadSanitizer"
 configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIK_THREAD_SANITIZER=ON \
-    -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=OFF "-DTAVIK_TEST_SUITES=display;report"
+    -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=OFF "-DTAVIK_TEST_SUITES=display;report;threads"
 cmake --build build/tsan -j "$jobs"
 if [ -n "$(ls build/tsan/tests/tavik_*_tests 2>/dev/null)" ]; then
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
@@ -39,15 +40,15 @@ fi
 
 echo "== Release build of the game and the benchmarks"
 configure build/release -DCMAKE_BUILD_TYPE=Release -DTAVIK_BUILD_BENCHMARKS=ON -DTAVIK_BUILD_GAME=ON \
-    -DTAVIK_BUILD_TESTS=ON "-DTAVIK_TEST_SUITES=image;filters;draw;files"
+    -DTAVIK_BUILD_TESTS=ON "-DTAVIK_TEST_SUITES=image;filters;threads;draw;files"
 cmake --build build/release -j "$jobs"
-echo "== The portable paths: image, filters, draw and planar tests on a processor without AVX2 or SSSE3"
+echo "== The portable paths: image, filters, threads, draw and planar tests on a processor without AVX2 or SSSE3"
 # The library picks AVX2, AVX-512 and SSSE3 code from what the processor
 # reports, so where AVX2 is present the plain code is left to short rows. An
 # Opteron G2 emulated by qemu-user reports none of them: every exact-value and
 # differential test then checks the code such a user runs. (Sanitized
 # programs do not start under qemu-user, hence the Release build.)
-for suite in image filters draw files; do
+for suite in image filters threads draw files; do
     filter='*'
     [ "$suite" = files ] && filter='PlanarConversion.*'
     qemu-x86_64 -cpu Opteron_G2 build/release/tests/$suite/tavik_${suite}_tests \

@@ -1,0 +1,102 @@
+// The recursive Gaussian, erosion and 2x resizes of one large image on 1, 2,
+// 4 and 8 threads (tavik::set_threads), wall-clock time, since the calling
+// thread waits for the others; and the game's 256 x 360 x 3 background
+// blurred with threads allowed, which stays on the calling thread and must
+// cost what it does on one. Run pinned to as many distinct cores as threads.
+#include <benchmark/benchmark.h>
+
+#include "image/image.h"
+#include "threads/threads.h"
+
+using namespace tavik_library;
+
+namespace {
+
+Tavik<unsigned char> patterned(uint32_t width, uint32_t height) {
+    Tavik<unsigned char> image(width, height, 1, 3);
+    for (uint32_t i = 0; i < image.size(); ++i) image.data[i] = static_cast<unsigned char>(i * 7 + (i >> 11));
+    return image;
+}
+
+// set_threads() for one benchmark, back to one thread after it.
+class Threads {
+public:
+    explicit Threads(const benchmark::State& state) { tavik::set_threads(unsigned(state.range(0))); }
+    ~Threads() { tavik::set_threads(1); }
+};
+
+}  // namespace
+
+// Argument: threads. blur(8, 8, 0) of 2048 x 2048 x 3, in place.
+static void BM_ThreadsBlur(benchmark::State& state) {
+    const Threads threads(state);
+    Tavik<unsigned char> image = patterned(2048, 2048);
+    for (auto _ : state) {
+        image.blur(8, 8, 0);
+        benchmark::DoNotOptimize(image.data);
+    }
+}
+BENCHMARK(BM_ThreadsBlur)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Argument: threads. deriche with sigma 1 along x of 2048 x 2048 x 3.
+static void BM_ThreadsDericheX(benchmark::State& state) {
+    const Threads threads(state);
+    Tavik<unsigned char> image = patterned(2048, 2048);
+    for (auto _ : state) {
+        image.deriche(1, 'x');
+        benchmark::DoNotOptimize(image.data);
+    }
+}
+BENCHMARK(BM_ThreadsDericheX)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Argument: threads. deriche with sigma 1 along y of 2048 x 2048 x 3.
+static void BM_ThreadsDericheY(benchmark::State& state) {
+    const Threads threads(state);
+    Tavik<unsigned char> image = patterned(2048, 2048);
+    for (auto _ : state) {
+        image.deriche(1, 'y');
+        benchmark::DoNotOptimize(image.data);
+    }
+}
+BENCHMARK(BM_ThreadsDericheY)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: threads, mode (3 linear, 5 cubic). get_resize of 2048 x 2048 x 3
+// to 4096 x 4096 x 3, a new result each time.
+static void BM_ThreadsResize2x(benchmark::State& state) {
+    const Threads threads(state);
+    const Tavik<unsigned char> source = patterned(2048, 2048);
+    const uint32_t mode = uint32_t(state.range(1));
+    for (auto _ : state) {
+        Tavik<unsigned char> resized = source.get_resize(4096, 4096, 1, 3, mode, -1);
+        benchmark::DoNotOptimize(resized.data);
+    }
+}
+BENCHMARK(BM_ThreadsResize2x)->ArgNames({"threads", "mode"})->ArgsProduct({{1, 2, 4, 8}, {3, 5}})
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Argument: threads. get_erosion(3) of 2048 x 2048 x 3, a new result each time.
+static void BM_ThreadsErosion3(benchmark::State& state) {
+    const Threads threads(state);
+    const Tavik<unsigned char> source = patterned(2048, 2048);
+    for (auto _ : state) {
+        Tavik<unsigned char> eroded = source.get_erosion(3);
+        benchmark::DoNotOptimize(eroded.data);
+    }
+}
+BENCHMARK(BM_ThreadsErosion3)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Argument: threads. blur(1, 8, 0) of the game's 256 x 360 x 3 background.
+static void BM_ThreadsBlurGamePicture(benchmark::State& state) {
+    const Threads threads(state);
+    Tavik<unsigned char> image = patterned(256, 360);
+    for (auto _ : state) {
+        image.blur(1, 8, 0);
+        benchmark::DoNotOptimize(image.data);
+    }
+}
+BENCHMARK(BM_ThreadsBlurGamePicture)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
