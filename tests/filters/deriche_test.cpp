@@ -75,13 +75,15 @@ TEST(Deriche, MatchesThePlainRecursionOnEveryAxis) {
     // lines that are rows along y or z because the axes before have length
     // 1; lines 1024 or more apart, taken in strips; a long line whose first
     // half is kept whole; lines long enough to be filtered in segments: the
-    // shortest, an odd length, and one with a segment more above the middle
-    // than below it.
+    // shortest, an odd length, one with a segment more above the middle
+    // than below it, and four side by side in the image rather than in a
+    // tile.
     const Size sizes[] = {{37, 45, 3, 2}, {1, 301, 1, 1},  {301, 1, 1, 3}, {16, 70, 1, 3},    {17, 33, 2, 4},
                           {2, 2, 2, 1},   {63, 7, 5, 1},   {8, 129, 1, 2}, {5, 3, 40, 1},     {4, 6, 7, 3},
                           {13, 5, 1, 2},  {3, 9, 4, 1},    {2, 50, 1, 2},  {1, 1, 40, 3},     {1, 2, 3, 2},
                           {9, 3, 2, 1},   {19, 141, 1, 1}, {150, 9, 1, 1}, {1030, 5, 1, 1},  {35, 30, 5, 1},
-                          {1, 33000, 1, 3}, {140001, 1, 1, 2}, {131072, 1, 1, 1}, {1, 132131, 1, 1}};
+                          {1, 33000, 1, 3}, {140001, 1, 1, 2}, {131072, 1, 1, 1}, {1, 132131, 1, 1},
+                          {5, 131100, 1, 1}};
     for (const Size& size : sizes) {
         const Image picture = random_image(size.width, size.height, size.depth, size.channels, size.width + 3);
         for (char axis : {'x', 'y', 'z'}) {
