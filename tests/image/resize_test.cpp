@@ -187,6 +187,48 @@ TEST(Resize, NoneMosaicAndGridOnRowsAndPlanes) {
     EXPECT_EQ(values_of(square.get_resize(4, 3, 1, 1, 4)), Values({1, 0, 2, 0, 3, 0, 4, 0, 0, 0, 0, 0}));
 }
 
+namespace {
+
+// Modes none and grid written out per element: each source element at its
+// own position, or at its scaled position in order (the last to land on an
+// element wins); every other element 0.
+Image reference_none_or_grid(const Image& source, uint32_t w, uint32_t h, uint32_t d, uint32_t c, bool scaled) {
+    Image out(w, h, d, c, 0);
+    const uint32_t target[4] = {w, h, d, c};
+    for (uint32_t l = 0; l < source.channels; ++l)
+        for (uint32_t k = 0; k < source.depth; ++k)
+            for (uint32_t j = 0; j < source.height; ++j)
+                for (uint32_t i = 0; i < source.width; ++i) {
+                    uint64_t at[4] = {i, j, k, l};
+                    const uint32_t extents[4] = {source.width, source.height, source.depth, source.channels};
+                    bool inside = true;
+                    for (int a = 0; a < 4; ++a) {
+                        if (scaled) at[a] = at[a] * target[a] / extents[a];
+                        inside = inside && at[a] < target[a];
+                    }
+                    if (inside) {
+                        out.data[out.offset(uint32_t(at[0]), uint32_t(at[1]), uint32_t(at[2]), uint32_t(at[3]))] =
+                            source.data[source.offset(i, j, k, l)];
+                    }
+                }
+    return out;
+}
+
+}  // namespace
+
+TEST(Resize, NoneAndGridMatchThePlainRuleOnEveryAxis) {
+    const Image source = scrambled(7, 5, 4, 3);
+    // Larger, smaller and equal along each axis, slices and channels included.
+    const uint32_t sizes[][4] = {{11, 9, 6, 5}, {3, 2, 2, 2}, {7, 8, 1, 3}, {5, 5, 9, 1}, {16, 3, 4, 7}, {1, 1, 3, 2}};
+    for (const auto& size : sizes) {
+        for (const uint32_t mode : {0u, 4u}) {
+            EXPECT_EQ(values_of(source.get_resize(int(size[0]), int(size[1]), int(size[2]), int(size[3]), mode)),
+                      values_of(reference_none_or_grid(source, size[0], size[1], size[2], size[3], mode == 4)))
+                << "mode " << mode << " to " << size[0] << " x " << size[1] << " x " << size[2] << " x " << size[3];
+        }
+    }
+}
+
 TEST(Resize, LinearEdgeRulesForEachBorderCondition) {
     const Image source = row_of({0, 100});
     struct Case {
