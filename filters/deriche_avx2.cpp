@@ -38,8 +38,7 @@ constexpr size_t segment_work = (2 * long_segment + 2) * 8;
 size_t long_line_work(uint32_t n) {
     const size_t states = size_t{n} / long_segment * 16;  // at most 16 doubles per segment
     const size_t alignment = 8;
-    const size_t outputs = 2 * (2 * long_segment * 4) / sizeof(double);
-    return states + alignment + 4 * segment_work + outputs;
+    return states + alignment + 4 * segment_work;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -349,10 +348,10 @@ TAVIK_AVX2 State kept_state(const double* from) {
 //   each keeping its inputs (as doubles) and its results; two more chains
 //   run beside them over the (m - 1)-th segments: the anti-causal pass again
 //   from the kept state at the end of the upper one, the causal pass again
-//   from the start of the lower one, each adding the kept results. Their
-//   output rows go to a small array first and into the lines after the
-//   round, so every chain can read its inputs where they were kept and
-//   needs only its two last values in registers.
+//   from the start of the lower one, each adding the kept results and
+//   writing the output rows. Every chain reads its inputs where they were
+//   kept, as no later step reads the rows written, and holds only its two
+//   last values in registers.
 //
 // A pass computed again is the first one's own values: the same operations
 // from the same state.
@@ -402,7 +401,7 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
     // The work array (long_line_work): the kept states, then on whole cache
     // lines, for each side and for segments m and m + 1 in turn, a
     // segment's inputs and results (row r's input at 8 r, its result at
-    // 8 r + 4), and last each side's output rows.
+    // 8 r + 4).
     constexpr size_t causal_size = sizeof(Causal) / sizeof(double);
     constexpr size_t anticausal_size = sizeof(Anticausal) / sizeof(double);
     double* const causal_at = saved;                                   // before row lower_start(m)
@@ -411,15 +410,6 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
     double* const buffers = reinterpret_cast<double*>((after_states + 63) / 64 * 64);
     double* const kept_above[2] = {buffers + 8, buffers + segment_work + 8};
     double* const kept_below[2] = {buffers + 2 * segment_work + 8, buffers + 3 * segment_work + 8};
-    uint8_t* const out_above = reinterpret_cast<uint8_t*>(buffers + 4 * segment_work);
-    uint8_t* const out_below = out_above + 2 * long_segment * 4;
-    const auto write_back = [&](const uint8_t* from, uint32_t first, uint32_t count) {
-        if (stride == 4) {
-            std::memcpy(row(first), from, size_t{count} * 4);
-            return;
-        }
-        for (uint32_t r = 0; r < count; ++r) std::memcpy(row(first + r), from + 4 * size_t{r}, 4);
-    };
 
     // The first rows of both passes: the lines continued with x0 to the left
     // and x(n-1) to the right.
@@ -483,24 +473,24 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
         }
         // The anti-causal pass again over upper segment m - 1, downward; the
         // outermost one begins with its two last rows.
-        uint32_t again_up_rows = 0, again_up_left = 0;
+        uint32_t again_up_left = 0;
         const double* again_up = nullptr;
-        uint8_t* again_up_out = nullptr;
+        uint8_t* again_up_row = nullptr;  // the output row of the next step
         __m256d u1 = _mm256_setzero_pd(), u2 = u1;
         if (m > 0 && m <= upper) {
             const uint32_t d = m - 1;
-            again_up_rows = again_up_left = upper_end(d) - upper_start(d);
-            double* const kept = kept_above[d % 2] + size_t{again_up_rows} * 8;
+            again_up_left = upper_end(d) - upper_start(d);
+            double* const kept = kept_above[d % 2] + size_t{again_up_left} * 8;
             again_up = kept;
-            again_up_out = out_above + size_t{again_up_rows} * 4;
+            again_up_row = row(upper_end(d) - 1);
             if (d + 1 == upper) {
                 u1 = last.c1;
                 u2 = last.c2;
                 again_up -= 16;
-                again_up_out -= 8;
                 again_up_left -= 2;
-                output(again_up_out + 4, add(_mm256_loadu_pd(again_up + 8 + 4), u2));
-                output(again_up_out, add(_mm256_loadu_pd(again_up + 4), u1));
+                output(row(n - 1), add(_mm256_loadu_pd(again_up + 8 + 4), u2));
+                output(row(n - 2), add(_mm256_loadu_pd(again_up + 4), u1));
+                again_up_row = row(n - 3);
             } else {
                 const Anticausal state = kept_state<Anticausal>(anticausal_at + d * anticausal_size);
                 _mm256_storeu_pd(kept, state.next1);
@@ -511,23 +501,23 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
         }
         // The causal pass again over lower segment m - 1, upward; the
         // outermost one begins with its two first rows.
-        uint32_t again_down_rows = 0, again_down_left = 0;
+        uint32_t again_down_left = 0;
         const double* again_down = nullptr;
-        uint8_t* again_down_out = nullptr;
+        uint8_t* again_down_row = nullptr;  // the output row of the next step
         __m256d v1 = _mm256_setzero_pd(), v2 = v1;
         if (m > 0 && m <= lower) {
             const uint32_t d = m - 1;
-            again_down_rows = again_down_left = lower_end(d) - lower_start(d);
+            again_down_left = lower_end(d) - lower_start(d);
             double* const kept = kept_below[d % 2];
             again_down = kept;
-            again_down_out = out_below;
+            again_down_row = row(lower_start(d));
             if (d + 1 == lower) {
                 v1 = first.y1;
                 v2 = first.y2;
-                output(out_below, add(first.y2, _mm256_loadu_pd(kept + 4)));
-                output(out_below + 4, add(first.y1, _mm256_loadu_pd(kept + 8 + 4)));
+                output(row(0), add(first.y2, _mm256_loadu_pd(kept + 4)));
+                output(row(1), add(first.y1, _mm256_loadu_pd(kept + 8 + 4)));
                 again_down += 16;
-                again_down_out += 8;
+                again_down_row = row(2);
                 again_down_left -= 2;
             } else {
                 const Causal state = kept_state<Causal>(causal_at + d * causal_size);
@@ -562,14 +552,14 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
         };
         const auto step_again_up = [&]() __attribute__((target("avx2"), always_inline)) {
             again_up -= 8;
-            again_up_out -= 4;
             const __m256d c =
                 add(add(add(mul(a2, _mm256_loadu_pd(again_up + 8)), mul(a3, _mm256_loadu_pd(again_up + 16))),
                         mul(b1, u1)),
                     mul(b2, u2));
             u2 = u1;
             u1 = c;
-            output(again_up_out, add(_mm256_loadu_pd(again_up + 4), c));
+            output(again_up_row, add(_mm256_loadu_pd(again_up + 4), c));
+            again_up_row -= stride;
         };
         const auto step_again_down = [&]() __attribute__((target("avx2"), always_inline)) {
             const __m256d y =
@@ -578,9 +568,9 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
                     mul(b2, v2));
             v2 = v1;
             v1 = y;
-            output(again_down_out, add(y, _mm256_loadu_pd(again_down + 4)));
+            output(again_down_row, add(y, _mm256_loadu_pd(again_down + 4)));
             again_down += 8;
-            again_down_out += 4;
+            again_down_row += stride;
         };
         const uint32_t together = std::min({up_rows, down_rows, again_up_left, again_down_left});
         for (uint32_t r = 0; r < together; ++r) {
@@ -594,8 +584,6 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
         for (uint32_t r = together; r < again_up_left; ++r) step_again_up();
         for (uint32_t r = together; r < again_down_left; ++r) step_again_down();
 
-        if (again_up_rows > 0) write_back(out_above, upper_start(m - 1), again_up_rows);
-        if (again_down_rows > 0) write_back(out_below, lower_start(m - 1), again_down_rows);
     }
 }
 
