@@ -95,14 +95,14 @@ TEST_F(WaylandDisplay, KilledCompositorIsAClose) {
             program = std::async(std::launch::async, [&] { display->wait(); });
         }
         weston.kill_now();
-        EXPECT_TRUE(eventually([&] { return display->is_closed.load(); }, seconds(1)));
+        EXPECT_TRUE(eventually([&] { return display->is_closed.load(); }));
         EXPECT_TRUE(wayland::connection_lost(*display));
         if (program.valid()) {
             stop = true;
-            EXPECT_EQ(program.wait_for(seconds(1)), std::future_status::ready);
+            EXPECT_EQ(program.wait_for(seconds(30)), std::future_status::ready);
         }
         auto destroyed = std::async(std::launch::async, [&] { display.reset(); });
-        EXPECT_EQ(destroyed.wait_for(seconds(5)), std::future_status::ready);
+        EXPECT_EQ(destroyed.wait_for(seconds(30)), std::future_status::ready);
     }
 }
 

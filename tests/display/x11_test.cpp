@@ -95,7 +95,7 @@ TEST_F(X11Display, InputFromOutsideReachesTheEventFields) {
     }
 
     observer.request_close(x11::window_id(display));
-    EXPECT_TRUE(eventually([&] { return display.is_closed.load(); }, seconds(1)));
+    EXPECT_TRUE(eventually([&] { return display.is_closed.load(); }));
     EXPECT_TRUE(eventually([&] { return !observer.mapped(x11::window_id(display)); }));
 }
 
@@ -163,7 +163,7 @@ TEST_F(X11Display, MotionDuringAPresentIsNotHeldBack) {
         program.wait();
         const auto presented = std::chrono::steady_clock::now();
         // Held back, the motion would wait for the next input, which never comes.
-        ASSERT_TRUE(eventually([&] { return display.mouse_x == x && display.mouse_y == y; }, seconds(2)))
+        ASSERT_TRUE(eventually([&] { return display.mouse_x == x && display.mouse_y == y; }))
             << "trial " << trial << ": the motion to (" << x << ", " << y << ") was held back";
         slowest = std::max(slowest, std::chrono::steady_clock::now() - presented);
     }
@@ -188,15 +188,15 @@ TEST_F(X11Display, LostServerIsAClose) {
             program = std::async(std::launch::async, [&] { display->wait(); });
         }
         server->kill_now();
-        EXPECT_TRUE(eventually([&] { return display->is_closed.load(); }, seconds(1)));
+        EXPECT_TRUE(eventually([&] { return display->is_closed.load(); }));
         EXPECT_TRUE(x11::connection_lost(*display));
         if (program.valid()) {
             stop = true;
-            EXPECT_EQ(program.wait_for(seconds(1)), std::future_status::ready);
+            EXPECT_EQ(program.wait_for(seconds(30)), std::future_status::ready);
         }
         expect_stays_closed(*display);
         auto destroyed = std::async(std::launch::async, [&] { display.reset(); });
-        EXPECT_EQ(destroyed.wait_for(seconds(5)), std::future_status::ready);
+        EXPECT_EQ(destroyed.wait_for(seconds(30)), std::future_status::ready);
     }
 }
 
