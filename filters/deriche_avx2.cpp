@@ -455,7 +455,7 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
         if (m < upper) {
             up_rows = upper_end(m) - upper_start(m);
             up = kept_above[m % 2];
-            up_in = row(upper_start(m));
+            up_in = row(upper_start(m) - 1);  // the row before the next step's
             const __m256d before = m == 0 ? s.x1 : _mm256_loadu_pd(kept_above[(m - 1) % 2] + (long_segment - 1) * 8);
             _mm256_storeu_pd(up - 8, before);
         }
@@ -466,7 +466,7 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
         if (m < lower) {
             down_rows = lower_end(m) - lower_start(m);
             down = kept_below[m % 2] + size_t{down_rows} * 8;
-            down_in = row(lower_end(m) - 1);
+            down_in = row(lower_end(m));  // the row after the next step's
             const double* const after = kept_below[(m - 1) % 2];
             _mm256_storeu_pd(down, m == 0 ? t.next1 : _mm256_loadu_pd(after));
             _mm256_storeu_pd(down + 8, m == 0 ? t.next2 : _mm256_loadu_pd(after + 8));
@@ -528,8 +528,8 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
         }
 
         const auto step_up = [&]() __attribute__((target("avx2"), always_inline)) {
-            const __m256d x = load(up_in);
             up_in += stride;
+            const __m256d x = load(up_in);
             _mm256_storeu_pd(up, x);
             const __m256d y =
                 add(add(add(mul(a0, x), mul(a1, _mm256_loadu_pd(up - 8))), mul(b1, y1)), mul(b2, y2));
@@ -540,8 +540,8 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
         };
         const auto step_down = [&]() __attribute__((target("avx2"), always_inline)) {
             down -= 8;
-            const __m256d x = load(down_in);
             down_in -= stride;
+            const __m256d x = load(down_in);
             _mm256_storeu_pd(down, x);
             const __m256d c = add(add(add(mul(a2, _mm256_loadu_pd(down + 8)), mul(a3, _mm256_loadu_pd(down + 16))),
                                       mul(b1, c1)),
@@ -583,7 +583,6 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
         for (uint32_t r = together; r < down_rows; ++r) step_down();
         for (uint32_t r = together; r < again_up_left; ++r) step_again_up();
         for (uint32_t r = together; r < again_down_left; ++r) step_again_down();
-
     }
 }
 
