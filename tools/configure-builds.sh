@@ -9,10 +9,15 @@ configure() {
     cmake -S . -B "$folder" -G Ninja -DTAVIK_WERROR=ON "$@" >/dev/null
 }
 
+# The sanitized builds optimise at -O1: they compile a third faster than at
+# -O2, and the tests still run quickly. No result depends on the level (the
+# library is built with -ffp-contract=off).
+sanitized_build_type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")
+
 # build/asan: every suite and the game under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 configure_asan() {
-    configure build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIK_SANITIZE=ON \
+    configure build/asan "${sanitized_build_type[@]}" -DTAVIK_SANITIZE=ON \
         -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=ON
 }
 

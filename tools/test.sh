@@ -30,7 +30,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
 
 echo "== ThreadSanitizer"
-configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIK_THREAD_SANITIZER=ON \
+configure build/tsan "${sanitized_build_type[@]}" -DTAVIK_THREAD_SANITIZER=ON \
     -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=OFF "-DTAVIK_TEST_SUITES=display;report;threads"
 cmake --build build/tsan -j "$jobs"
 if [ -n "$(ls build/tsan/tests/tavik_*_tests 2>/dev/null)" ]; then
