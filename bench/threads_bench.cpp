@@ -27,39 +27,29 @@ public:
 
 }  // namespace
 
-// Argument: threads. blur(8, 8, 0) of 2048 x 2048 x 3, in place.
-static void BM_ThreadsBlur(benchmark::State& state) {
+// Argument: threads. An in-place filter of 2048 x 2048 x 3.
+template <typename Filter>
+static void filter_in_place(benchmark::State& state, Filter filter) {
     const Threads threads(state);
     Tavik<unsigned char> image = patterned(2048, 2048);
     for (auto _ : state) {
-        image.blur(8, 8, 0);
+        filter(image);
         benchmark::DoNotOptimize(image.data);
     }
+}
+static void BM_ThreadsBlur(benchmark::State& state) {
+    filter_in_place(state, [](Tavik<unsigned char>& image) { image.blur(8, 8, 0); });
+}
+static void BM_ThreadsDericheX(benchmark::State& state) {
+    filter_in_place(state, [](Tavik<unsigned char>& image) { image.deriche(1, 'x'); });
+}
+static void BM_ThreadsDericheY(benchmark::State& state) {
+    filter_in_place(state, [](Tavik<unsigned char>& image) { image.deriche(1, 'y'); });
 }
 BENCHMARK(BM_ThreadsBlur)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-
-// Argument: threads. deriche with sigma 1 along x of 2048 x 2048 x 3.
-static void BM_ThreadsDericheX(benchmark::State& state) {
-    const Threads threads(state);
-    Tavik<unsigned char> image = patterned(2048, 2048);
-    for (auto _ : state) {
-        image.deriche(1, 'x');
-        benchmark::DoNotOptimize(image.data);
-    }
-}
 BENCHMARK(BM_ThreadsDericheX)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-
-// Argument: threads. deriche with sigma 1 along y of 2048 x 2048 x 3.
-static void BM_ThreadsDericheY(benchmark::State& state) {
-    const Threads threads(state);
-    Tavik<unsigned char> image = patterned(2048, 2048);
-    for (auto _ : state) {
-        image.deriche(1, 'y');
-        benchmark::DoNotOptimize(image.data);
-    }
-}
 BENCHMARK(BM_ThreadsDericheY)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
