@@ -12,7 +12,11 @@ configure() {
 # The sanitized builds optimise at -O1: they compile a third faster than at
 # -O2, and the tests still run quickly. No result depends on the level (the
 # library is built with -ffp-contract=off).
-sanitized_build_type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")
+# The tests' own code is compiled at -O0: it compiles in half the time, and
+# nearly all of the tests' time is spent in the library and in the programs
+# and servers they drive.
+sanitized_build_type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG"
+                      -DTAVIK_TEST_COMPILE_OPTIONS=-O0)
 
 # build/asan: every suite and the game under AddressSanitizer and
 # UndefinedBehaviorSanitizer.

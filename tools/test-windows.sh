@@ -28,8 +28,10 @@ for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineser
 done
 
 echo "-- cross-building into $build"
+# The tests' own code at -O0, as in the sanitized builds (tools/configure-builds.sh):
+# it compiles in half the time, and the library stays a Release build.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DTAVIK_WERROR=ON -DTAVIK_BUILD_BENCHMARKS=OFF >/dev/null
+    -DTAVIK_WERROR=ON -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_TEST_COMPILE_OPTIONS=-O0 >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # Linked statically: no run-time DLL of the compiler (libstdc++, libgcc,

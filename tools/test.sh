@@ -72,15 +72,34 @@ fuzz_seconds=${TAVIK_FUZZ_SECONDS:-60}
 configure_fuzz
 cmake --build build/fuzz -j "$jobs"
 fuzz_targets=(library_program code_page png_decoder jpeg_decoder pnm_decoder)
-for target in "${fuzz_targets[@]}"; do
+# One target fuzzed for its share of the time; its output goes to its log and
+# its exit status to a file, read once every target has run.
+fuzz_target() {  # target
     # The committed corpus seeds the run; what the run adds stays in the build folder.
-    work=build/fuzz/work/$target
+    local work=build/fuzz/work/$1 status=0
     rm -rf "$work"
     mkdir -p "$work/corpus" "$work/artifacts"
-    cp tests/fuzz/corpus/$target/* "$work/corpus/"
-    if ! build/fuzz/tests/fuzz/tavik_fuzz_${target} "$work/corpus" \
-            -max_total_time=$((fuzz_seconds / ${#fuzz_targets[@]})) -timeout=25 -rss_limit_mb=2048 \
-            -print_final_stats=1 -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1; then
+    cp tests/fuzz/corpus/$1/* "$work/corpus/"
+    build/fuzz/tests/fuzz/tavik_fuzz_$1 "$work/corpus" \
+        -max_total_time=$((fuzz_seconds / ${#fuzz_targets[@]})) -timeout=25 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1 || status=$?
+    echo "$status" >"$work/status"
+}
+# The targets run side by side, as many at a time as there are cores, so
+# each still has a core for its whole share.
+running=0
+for target in "${fuzz_targets[@]}"; do
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n
+        running=$((running - 1))
+    fi
+    fuzz_target "$target" &
+    running=$((running + 1))
+done
+wait
+for target in "${fuzz_targets[@]}"; do
+    work=build/fuzz/work/$target
+    if [ "$(cat "$work/status")" != 0 ]; then
         tail -n 60 "$work/log"
         echo "tavik: fuzzing $target found a fault; the input is in $work/artifacts/" >&2
         exit 1
