@@ -527,18 +527,17 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
             }
         }
 
-        const auto step_up = [&]() __attribute__((target("avx2"), always_inline)) {
+        const auto step_up = [&](__m256d& y1, __m256d& y2) __attribute__((target("avx2"), always_inline)) {
             up_in += stride;
             const __m256d x = load(up_in);
             _mm256_storeu_pd(up, x);
             const __m256d y =
                 add(add(add(mul(a0, x), mul(a1, _mm256_loadu_pd(up - 8))), mul(b1, y1)), mul(b2, y2));
-            y2 = y1;
-            y1 = y;
+            y2 = y;
             _mm256_storeu_pd(up + 4, y);
             up += 8;
         };
-        const auto step_down = [&]() __attribute__((target("avx2"), always_inline)) {
+        const auto step_down = [&](__m256d& c1, __m256d& c2) __attribute__((target("avx2"), always_inline)) {
             down -= 8;
             down_in -= stride;
             const __m256d x = load(down_in);
@@ -546,43 +545,54 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
             const __m256d c = add(add(add(mul(a2, _mm256_loadu_pd(down + 8)), mul(a3, _mm256_loadu_pd(down + 16))),
                                       mul(b1, c1)),
                                   mul(b2, c2));
-            c2 = c1;
-            c1 = c;
+            c2 = c;
             _mm256_storeu_pd(down + 4, c);
         };
-        const auto step_again_up = [&]() __attribute__((target("avx2"), always_inline)) {
+        const auto step_again_up = [&](__m256d& u1, __m256d& u2) __attribute__((target("avx2"), always_inline)) {
             again_up -= 8;
             const __m256d c =
                 add(add(add(mul(a2, _mm256_loadu_pd(again_up + 8)), mul(a3, _mm256_loadu_pd(again_up + 16))),
                         mul(b1, u1)),
                     mul(b2, u2));
-            u2 = u1;
-            u1 = c;
+            u2 = c;
             output(again_up_row, add(_mm256_loadu_pd(again_up + 4), c));
             again_up_row -= stride;
         };
-        const auto step_again_down = [&]() __attribute__((target("avx2"), always_inline)) {
+        const auto step_again_down = [&](__m256d& v1, __m256d& v2) __attribute__((target("avx2"), always_inline)) {
             const __m256d y =
                 add(add(add(mul(a0, _mm256_loadu_pd(again_down)), mul(a1, _mm256_loadu_pd(again_down - 8))),
                         mul(b1, v1)),
                     mul(b2, v2));
-            v2 = v1;
-            v1 = y;
+            v2 = y;
             output(again_down_row, add(y, _mm256_loadu_pd(again_down + 4)));
             again_down += 8;
             again_down_row += stride;
         };
         const uint32_t together = std::min({up_rows, down_rows, again_up_left, again_down_left});
-        for (uint32_t r = 0; r < together; ++r) {
-            step_up();
-            step_down();
-            step_again_up();
-            step_again_down();
+        // Two rows a round, the roles of each chain's two state vectors
+        // exchanged on the second.
+        uint32_t r = 0;
+        for (; r + 1 < together; r += 2) {
+            step_up(y1, y2);
+            step_down(c1, c2);
+            step_again_up(u1, u2);
+            step_again_down(v1, v2);
+            step_up(y2, y1);
+            step_down(c2, c1);
+            step_again_up(u2, u1);
+            step_again_down(v2, v1);
         }
-        for (uint32_t r = together; r < up_rows; ++r) step_up();
-        for (uint32_t r = together; r < down_rows; ++r) step_down();
-        for (uint32_t r = together; r < again_up_left; ++r) step_again_up();
-        for (uint32_t r = together; r < again_down_left; ++r) step_again_down();
+        const auto one = [](auto& step, uint32_t from, uint32_t to, __m256d& p, __m256d& q)
+            __attribute__((target("avx2"), always_inline)) {
+            for (uint32_t i = from; i < to; ++i) {
+                step(p, q);
+                std::swap(p, q);
+            }
+        };
+        one(step_up, r, up_rows, y1, y2);
+        one(step_down, r, down_rows, c1, c2);
+        one(step_again_up, r, again_up_left, u1, u2);
+        one(step_again_down, r, again_down_left, v1, v2);
     }
 }
 
