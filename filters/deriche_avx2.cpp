@@ -367,13 +367,6 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
         load_row<1>(from, x);
         return x[0];
     };
-    const auto causal = [&](Causal& s, uint32_t i) __attribute__((target("avx2"), always_inline)) {
-        const __m256d x = load(row(i));
-        const __m256d y = add(add(add(mul(a0, x), mul(a1, s.x1)), mul(b1, s.y1)), mul(b2, s.y2));
-        s.y2 = s.y1;
-        s.y1 = y;
-        s.x1 = x;
-    };
     const auto anticausal = [&](Anticausal& s, uint32_t j) __attribute__((target("avx2"), always_inline)) {
         const __m256d x = load(row(j));
         const __m256d c = add(add(add(mul(a2, s.next1), mul(a3, s.next2)), mul(b1, s.c1)), mul(b2, s.c2));
@@ -424,22 +417,58 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
     last.c1 = last.c2 = mul(coefn, last.next2);
 
     // First half: rows 2 to h - 1 and n - 3 down to h side by side (the
-    // anti-causal chain has one row more when n is odd).
+    // anti-causal chain has one row more when n is odd), two rows a round
+    // between the rows whose states are kept, the roles of each pair of
+    // state vectors exchanged on the second: the new value takes the place
+    // of the older one, and no value is copied between registers.
     Causal s = first;
     Anticausal t = last;
     {
+        __m256d x_new = s.x1, x_old = x_new, y_new = s.y1, y_old = s.y2;
+        __m256d next_new = t.next1, next_old = t.next2, c_new = t.c1, c_old = t.c2;
+        const auto causal_step = [&](uint32_t i, const __m256d& x1, __m256d& x, const __m256d& y1, __m256d& y2)
+            __attribute__((target("avx2"), always_inline)) {
+            x = load(row(i));
+            y2 = add(add(add(mul(a0, x), mul(a1, x1)), mul(b1, y1)), mul(b2, y2));
+        };
+        const auto anticausal_step = [&](uint32_t j, const __m256d& next1, __m256d& next2, const __m256d& c1,
+                                         __m256d& c2) __attribute__((target("avx2"), always_inline)) {
+            const __m256d c = add(add(add(mul(a2, next1), mul(a3, next2)), mul(b1, c1)), mul(b2, c2));
+            next2 = load(row(j));
+            c2 = c;
+        };
         uint32_t to_keep_below = lower - 1, to_keep_above = upper - 1;  // segments whose states come next, plus one
         uint32_t i = 2, j = n - 3;
-        for (; i < h; ++i, --j) {
+        for (;;) {
             if (to_keep_below > 0 && i == lower_start(to_keep_below - 1)) {
-                keep_state(s, causal_at + --to_keep_below * causal_size);
+                keep_state(Causal{x_new, y_new, y_old}, causal_at + --to_keep_below * causal_size);
             }
             if (to_keep_above > 0 && j + 1 == upper_end(to_keep_above - 1)) {
-                keep_state(t, anticausal_at + --to_keep_above * anticausal_size);
+                keep_state(Anticausal{next_new, next_old, c_new, c_old}, anticausal_at + --to_keep_above * anticausal_size);
             }
-            causal(s, i);
-            anticausal(t, j);
+            if (i >= h) break;
+            uint32_t stop = h;  // the next row at which a state is kept
+            if (to_keep_below > 0) stop = std::min(stop, lower_start(to_keep_below - 1));
+            if (to_keep_above > 0) stop = std::min(stop, i + (j + 1 - upper_end(to_keep_above - 1)));
+            for (; i + 1 < stop; i += 2, j -= 2) {
+                causal_step(i, x_new, x_old, y_new, y_old);
+                anticausal_step(j, next_new, next_old, c_new, c_old);
+                causal_step(i + 1, x_old, x_new, y_old, y_new);
+                anticausal_step(j - 1, next_old, next_new, c_old, c_new);
+            }
+            if (i < stop) {
+                causal_step(i, x_new, x_old, y_new, y_old);
+                anticausal_step(j, next_new, next_old, c_new, c_old);
+                std::swap(x_new, x_old);
+                std::swap(y_new, y_old);
+                std::swap(next_new, next_old);
+                std::swap(c_new, c_old);
+                ++i;
+                --j;
+            }
         }
+        s = Causal{x_new, y_new, y_old};
+        t = Anticausal{next_new, next_old, c_new, c_old};
         if (j >= h) anticausal(t, j);
     }
 
