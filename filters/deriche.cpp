@@ -325,6 +325,10 @@ public:
                 const uint32_t lanes = in_block <= 4 ? 4 : 8;
                 uint8_t* block[8];
                 for (uint32_t j = 0; j < lanes; ++j) block[j] = first_row + (r + std::min(j, in_block - 1)) * n_;
+                if (lanes == 4) {
+                    detail::filter_4_rows_avx2(vector_k_, block, in_block, n_, tile, causal_.get());
+                    continue;
+                }
                 detail::interleave_rows_avx2(block, lanes, n_, tile);
                 side_by_side(tile, lanes, lanes);
                 detail::deinterleave_rows_avx2(tile, lanes, n_, block, in_block);
