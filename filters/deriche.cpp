@@ -325,6 +325,10 @@ public:
                 const uint32_t lanes = in_block <= 4 ? 4 : 8;
                 uint8_t* block[8];
                 for (uint32_t j = 0; j < lanes; ++j) block[j] = first_row + (r + std::min(j, in_block - 1)) * n_;
+                if (lanes == 4) {
+                    detail::filter_4_rows_avx2(vector_k_, block, in_block, n_, tile, causal_.get());
+                    continue;
+                }
                 detail::interleave_rows_avx2(block, lanes, n_, tile);
                 side_by_side(tile, lanes, lanes);
                 detail::deinterleave_rows_avx2(tile, lanes, n_, block, in_block);
@@ -358,10 +362,12 @@ private:
     bool sixteen_lanes() const { return size_t{n_} * 16 * 2 * sizeof(double) <= 256 * 1024; }
 
     // Work array values: with AVX2 two per lane and element for blocks of 8
-    // and 16 lanes, one for 4, and for long lines what their segments need.
+    // and 16 lanes, one for 4, and for long lines of 4 lanes only what their
+    // segments need.
     size_t work_size(size_t lines) const {
         if (!in_vectors_) return size_t{n_} * width_for(lines);
         const size_t lanes = std::min<size_t>(sixteen_lanes() ? 16 : 8, (lines + 3) / 4 * 4);
+        if (lanes == 4 && n_ >= detail::long_line) return detail::long_line_work(n_);
         const size_t per_element = lanes >= 8 ? 2 * lanes : lanes;
         const size_t long_lines = n_ >= detail::long_line ? detail::long_line_work(n_) : 0;
         return std::max(size_t{n_} * per_element, long_lines);

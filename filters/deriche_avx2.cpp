@@ -115,6 +115,107 @@ TAVIK_AVX2 void store_row(const __m256d sums[V], uint8_t* out) {
     }
 }
 
+// interleave<L>: 16 columns of L rows into 16 tile rows of L bytes.
+template <int L>
+TAVIK_AVX2 void interleave_16(const uint8_t* const rows[], uint32_t i, uint8_t* tile) {
+    const auto load = [&](int r) __attribute__((target("avx2"))) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + i));
+    };
+    const auto store = [&](int k, __m128i v) __attribute__((target("avx2"))) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + size_t{i} * L + 16 * k), v);
+    };
+    if constexpr (L == 4) {
+        const __m128i a0 = load(0), a1 = load(1), a2 = load(2), a3 = load(3);
+        const __m128i b0 = _mm_unpacklo_epi8(a0, a1), b1 = _mm_unpackhi_epi8(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi8(a2, a3), b3 = _mm_unpackhi_epi8(a2, a3);
+        store(0, _mm_unpacklo_epi16(b0, b2));
+        store(1, _mm_unpackhi_epi16(b0, b2));
+        store(2, _mm_unpacklo_epi16(b1, b3));
+        store(3, _mm_unpackhi_epi16(b1, b3));
+    } else {
+        __m128i b[8], c[8];
+        for (int r = 0; r < 8; r += 2) {
+            const __m128i x = load(r), y = load(r + 1);
+            b[r] = _mm_unpacklo_epi8(x, y);      // columns 0 to 7 of rows r, r + 1
+            b[r + 1] = _mm_unpackhi_epi8(x, y);  // columns 8 to 15
+        }
+        for (int h = 0; h < 2; ++h) {
+            // Rows 4 h to 4 h + 3, four columns per vector.
+            c[4 * h + 0] = _mm_unpacklo_epi16(b[4 * h + 0], b[4 * h + 2]);
+            c[4 * h + 1] = _mm_unpackhi_epi16(b[4 * h + 0], b[4 * h + 2]);
+            c[4 * h + 2] = _mm_unpacklo_epi16(b[4 * h + 1], b[4 * h + 3]);
+            c[4 * h + 3] = _mm_unpackhi_epi16(b[4 * h + 1], b[4 * h + 3]);
+        }
+        for (int q = 0; q < 4; ++q) {
+            store(2 * q, _mm_unpacklo_epi32(c[q], c[4 + q]));
+            store(2 * q + 1, _mm_unpackhi_epi32(c[q], c[4 + q]));
+        }
+    }
+}
+
+// The reverse: 16 tile rows of L bytes into 16 columns of the first `count`
+// rows.
+template <int L>
+TAVIK_AVX2 void deinterleave_16(const uint8_t* tile, uint32_t i, uint8_t* const rows[], uint32_t count) {
+    const auto load = [&](int k) __attribute__((target("avx2"))) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + size_t{i} * L + 16 * k));
+    };
+    __m128i out[L];
+    if constexpr (L == 4) {
+        // Each vector: four columns of the four rows; gathered row by row,
+        // then the 4 x 4 words transposed.
+        const __m128i by_row = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        __m128i u[4];
+        for (int k = 0; k < 4; ++k) u[k] = _mm_shuffle_epi8(load(k), by_row);
+        const __m128i v0 = _mm_unpacklo_epi32(u[0], u[1]), v1 = _mm_unpackhi_epi32(u[0], u[1]);
+        const __m128i v2 = _mm_unpacklo_epi32(u[2], u[3]), v3 = _mm_unpackhi_epi32(u[2], u[3]);
+        out[0] = _mm_unpacklo_epi64(v0, v2);
+        out[1] = _mm_unpackhi_epi64(v0, v2);
+        out[2] = _mm_unpacklo_epi64(v1, v3);
+        out[3] = _mm_unpackhi_epi64(v1, v3);
+    } else {
+        // Each vector: two columns of the eight rows; as eight 2-byte words,
+        // one per row, then the 8 x 8 words transposed.
+        const __m128i by_row = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+        __m128i u[8], v[8], x[8];
+        for (int k = 0; k < 8; ++k) u[k] = _mm_shuffle_epi8(load(k), by_row);
+        for (int k = 0; k < 8; k += 2) {
+            v[k] = _mm_unpacklo_epi16(u[k], u[k + 1]);
+            v[k + 1] = _mm_unpackhi_epi16(u[k], u[k + 1]);
+        }
+        for (int h = 0; h < 2; ++h) {
+            x[4 * h + 0] = _mm_unpacklo_epi32(v[4 * h + 0], v[4 * h + 2]);
+            x[4 * h + 1] = _mm_unpackhi_epi32(v[4 * h + 0], v[4 * h + 2]);
+            x[4 * h + 2] = _mm_unpacklo_epi32(v[4 * h + 1], v[4 * h + 3]);
+            x[4 * h + 3] = _mm_unpackhi_epi32(v[4 * h + 1], v[4 * h + 3]);
+        }
+        for (int q = 0; q < 4; ++q) {
+            out[2 * q] = _mm_unpacklo_epi64(x[q], x[4 + q]);
+            out[2 * q + 1] = _mm_unpackhi_epi64(x[q], x[4 + q]);
+        }
+    }
+    for (uint32_t r = 0; r < count; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[r] + i), out[r]);
+}
+
+// Rows from to to - 1 of the tile, from the L rows and back.
+template <int L>
+TAVIK_AVX2 void interleave_range(const uint8_t* const rows[], uint32_t from, uint32_t to, uint8_t* tile) {
+    uint32_t i = from;
+    for (; i + 16 <= to; i += 16) interleave_16<L>(rows, i, tile);
+    for (; i < to; ++i) {
+        for (uint32_t r = 0; r < L; ++r) tile[size_t{i} * L + r] = rows[r][i];
+    }
+}
+template <int L>
+TAVIK_AVX2 void deinterleave_range(const uint8_t* tile, uint32_t from, uint32_t to, uint8_t* const rows[],
+                                   uint32_t count) {
+    uint32_t i = from;
+    for (; i + 16 <= to; i += 16) deinterleave_16<L>(tile, i, rows, count);
+    for (; i < to; ++i) {
+        for (uint32_t r = 0; r < count; ++r) rows[r][i] = tile[size_t{i} * L + r];
+    }
+}
+
 template <int V, bool checked>
 TAVIK_AVX2 void filter_meeting(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n,
                                double* saved) {
@@ -355,9 +456,14 @@ TAVIK_AVX2 State kept_state(const double* from) {
 //
 // A pass computed again is the first one's own values: the same operations
 // from the same state.
+//
+// Lines given as separate rows (`planes`, the first `count` of four written
+// back) are filtered in `lines` as a tile, stride 4: their rows are moved in
+// a chunk ahead of the first half's chains and back out segment by segment
+// as the second half finishes them, while they are still in the caches.
 template <bool checked>
 TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n,
-                              double* saved) {
+                              double* saved, uint8_t* const planes[], uint32_t count) {
     const __m256d a0 = _mm256_set1_pd(k.a0), a1 = _mm256_set1_pd(k.a1), a2 = _mm256_set1_pd(k.a2),
                   a3 = _mm256_set1_pd(k.a3), b1 = _mm256_set1_pd(k.b1), b2 = _mm256_set1_pd(k.b2),
                   coefn = _mm256_set1_pd(k.coefn);
@@ -366,13 +472,6 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
         __m256d x[1];
         load_row<1>(from, x);
         return x[0];
-    };
-    const auto causal = [&](Causal& s, uint32_t i) __attribute__((target("avx2"), always_inline)) {
-        const __m256d x = load(row(i));
-        const __m256d y = add(add(add(mul(a0, x), mul(a1, s.x1)), mul(b1, s.y1)), mul(b2, s.y2));
-        s.y2 = s.y1;
-        s.y1 = y;
-        s.x1 = x;
     };
     const auto anticausal = [&](Anticausal& s, uint32_t j) __attribute__((target("avx2"), always_inline)) {
         const __m256d x = load(row(j));
@@ -411,6 +510,26 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
     double* const kept_above[2] = {buffers + 8, buffers + segment_work + 8};
     double* const kept_below[2] = {buffers + 2 * segment_work + 8, buffers + 3 * segment_work + 8};
 
+    // Tile rows 0 to filled_low - 1 and filled_high to n - 1 hold their rows.
+    constexpr uint32_t chunk = 64;
+    uint32_t filled_low = h, filled_high = h;
+    const auto fill_low = [&]() __attribute__((target("avx2"))) {
+        const uint32_t to = std::min(filled_low + chunk, h);
+        interleave_range<4>(planes, filled_low, to, lines);
+        filled_low = to;
+    };
+    const auto fill_high = [&]() __attribute__((target("avx2"))) {
+        const uint32_t from = filled_high - std::min(chunk, filled_high - h);
+        interleave_range<4>(planes, from, filled_high, lines);
+        filled_high = from;
+    };
+    if (planes) {
+        filled_low = 0;
+        filled_high = n;
+        fill_low();
+        fill_high();
+    }
+
     // The first rows of both passes: the lines continued with x0 to the left
     // and x(n-1) to the right.
     Causal first;
@@ -424,22 +543,64 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
     last.c1 = last.c2 = mul(coefn, last.next2);
 
     // First half: rows 2 to h - 1 and n - 3 down to h side by side (the
-    // anti-causal chain has one row more when n is odd).
+    // anti-causal chain has one row more when n is odd), two rows a round
+    // between the rows whose states are kept, the roles of each pair of
+    // state vectors exchanged on the second: the new value takes the place
+    // of the older one, and no value is copied between registers.
     Causal s = first;
     Anticausal t = last;
     {
+        __m256d x_new = s.x1, x_old = x_new, y_new = s.y1, y_old = s.y2;
+        __m256d next_new = t.next1, next_old = t.next2, c_new = t.c1, c_old = t.c2;
+        const auto causal_step = [&](uint32_t i, const __m256d& x1, __m256d& x, const __m256d& y1, __m256d& y2)
+            __attribute__((target("avx2"), always_inline)) {
+            x = load(row(i));
+            y2 = add(add(add(mul(a0, x), mul(a1, x1)), mul(b1, y1)), mul(b2, y2));
+        };
+        const auto anticausal_step = [&](uint32_t j, const __m256d& next1, __m256d& next2, const __m256d& c1,
+                                         __m256d& c2) __attribute__((target("avx2"), always_inline)) {
+            const __m256d c = add(add(add(mul(a2, next1), mul(a3, next2)), mul(b1, c1)), mul(b2, c2));
+            next2 = load(row(j));
+            c2 = c;
+        };
         uint32_t to_keep_below = lower - 1, to_keep_above = upper - 1;  // segments whose states come next, plus one
         uint32_t i = 2, j = n - 3;
-        for (; i < h; ++i, --j) {
+        for (;;) {
             if (to_keep_below > 0 && i == lower_start(to_keep_below - 1)) {
-                keep_state(s, causal_at + --to_keep_below * causal_size);
+                keep_state(Causal{x_new, y_new, y_old}, causal_at + --to_keep_below * causal_size);
             }
             if (to_keep_above > 0 && j + 1 == upper_end(to_keep_above - 1)) {
-                keep_state(t, anticausal_at + --to_keep_above * anticausal_size);
+                keep_state(Anticausal{next_new, next_old, c_new, c_old}, anticausal_at + --to_keep_above * anticausal_size);
             }
-            causal(s, i);
-            anticausal(t, j);
+            if (i >= h) break;
+            if (i == filled_low) fill_low();
+            if (j < filled_high) fill_high();
+            // The next row at which a state is kept or rows are filled.
+            uint32_t stop = std::min(h, filled_low);
+            stop = std::min(stop, i + (j + 1 - filled_high));
+            if (to_keep_below > 0) stop = std::min(stop, lower_start(to_keep_below - 1));
+            if (to_keep_above > 0) stop = std::min(stop, i + (j + 1 - upper_end(to_keep_above - 1)));
+            for (; i + 1 < stop; i += 2, j -= 2) {
+                causal_step(i, x_new, x_old, y_new, y_old);
+                anticausal_step(j, next_new, next_old, c_new, c_old);
+                causal_step(i + 1, x_old, x_new, y_old, y_new);
+                anticausal_step(j - 1, next_old, next_new, c_old, c_new);
+            }
+            if (i < stop) {
+                causal_step(i, x_new, x_old, y_new, y_old);
+                anticausal_step(j, next_new, next_old, c_new, c_old);
+                std::swap(x_new, x_old);
+                std::swap(y_new, y_old);
+                std::swap(next_new, next_old);
+                std::swap(c_new, c_old);
+                ++i;
+                --j;
+            }
         }
+        s = Causal{x_new, y_new, y_old};
+        t = Anticausal{next_new, next_old, c_new, c_old};
+        while (filled_low < h) fill_low();
+        while (filled_high > h) fill_high();
         if (j >= h) anticausal(t, j);
     }
 
@@ -527,18 +688,17 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
             }
         }
 
-        const auto step_up = [&]() __attribute__((target("avx2"), always_inline)) {
+        const auto step_up = [&](__m256d& y1, __m256d& y2) __attribute__((target("avx2"), always_inline)) {
             up_in += stride;
             const __m256d x = load(up_in);
             _mm256_storeu_pd(up, x);
             const __m256d y =
                 add(add(add(mul(a0, x), mul(a1, _mm256_loadu_pd(up - 8))), mul(b1, y1)), mul(b2, y2));
-            y2 = y1;
-            y1 = y;
+            y2 = y;
             _mm256_storeu_pd(up + 4, y);
             up += 8;
         };
-        const auto step_down = [&]() __attribute__((target("avx2"), always_inline)) {
+        const auto step_down = [&](__m256d& c1, __m256d& c2) __attribute__((target("avx2"), always_inline)) {
             down -= 8;
             down_in -= stride;
             const __m256d x = load(down_in);
@@ -546,43 +706,60 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
             const __m256d c = add(add(add(mul(a2, _mm256_loadu_pd(down + 8)), mul(a3, _mm256_loadu_pd(down + 16))),
                                       mul(b1, c1)),
                                   mul(b2, c2));
-            c2 = c1;
-            c1 = c;
+            c2 = c;
             _mm256_storeu_pd(down + 4, c);
         };
-        const auto step_again_up = [&]() __attribute__((target("avx2"), always_inline)) {
+        const auto step_again_up = [&](__m256d& u1, __m256d& u2) __attribute__((target("avx2"), always_inline)) {
             again_up -= 8;
             const __m256d c =
                 add(add(add(mul(a2, _mm256_loadu_pd(again_up + 8)), mul(a3, _mm256_loadu_pd(again_up + 16))),
                         mul(b1, u1)),
                     mul(b2, u2));
-            u2 = u1;
-            u1 = c;
+            u2 = c;
             output(again_up_row, add(_mm256_loadu_pd(again_up + 4), c));
             again_up_row -= stride;
         };
-        const auto step_again_down = [&]() __attribute__((target("avx2"), always_inline)) {
+        const auto step_again_down = [&](__m256d& v1, __m256d& v2) __attribute__((target("avx2"), always_inline)) {
             const __m256d y =
                 add(add(add(mul(a0, _mm256_loadu_pd(again_down)), mul(a1, _mm256_loadu_pd(again_down - 8))),
                         mul(b1, v1)),
                     mul(b2, v2));
-            v2 = v1;
-            v1 = y;
+            v2 = y;
             output(again_down_row, add(y, _mm256_loadu_pd(again_down + 4)));
             again_down += 8;
             again_down_row += stride;
         };
         const uint32_t together = std::min({up_rows, down_rows, again_up_left, again_down_left});
-        for (uint32_t r = 0; r < together; ++r) {
-            step_up();
-            step_down();
-            step_again_up();
-            step_again_down();
+        // Two rows a round, the roles of each chain's two state vectors
+        // exchanged on the second.
+        uint32_t r = 0;
+        for (; r + 1 < together; r += 2) {
+            step_up(y1, y2);
+            step_down(c1, c2);
+            step_again_up(u1, u2);
+            step_again_down(v1, v2);
+            step_up(y2, y1);
+            step_down(c2, c1);
+            step_again_up(u2, u1);
+            step_again_down(v2, v1);
         }
-        for (uint32_t r = together; r < up_rows; ++r) step_up();
-        for (uint32_t r = together; r < down_rows; ++r) step_down();
-        for (uint32_t r = together; r < again_up_left; ++r) step_again_up();
-        for (uint32_t r = together; r < again_down_left; ++r) step_again_down();
+        const auto one = [](auto& step, uint32_t from, uint32_t to, __m256d& p, __m256d& q)
+            __attribute__((target("avx2"), always_inline)) {
+            for (uint32_t i = from; i < to; ++i) {
+                step(p, q);
+                std::swap(p, q);
+            }
+        };
+        one(step_up, r, up_rows, y1, y2);
+        one(step_down, r, down_rows, c1, c2);
+        one(step_again_up, r, again_up_left, u1, u2);
+        one(step_again_down, r, again_down_left, v1, v2);
+        if (planes && m > 0 && m <= upper) {
+            deinterleave_range<4>(lines, upper_start(m - 1), upper_end(m - 1), planes, count);
+        }
+        if (planes && m > 0 && m <= lower) {
+            deinterleave_range<4>(lines, lower_start(m - 1), lower_end(m - 1), planes, count);
+        }
     }
 }
 
@@ -603,127 +780,34 @@ __attribute__((target("avx2"))) void filter_8_lines_avx2(const DericheCoefficien
 __attribute__((target("avx2"))) void filter_4_lines_avx2(const DericheCoefficients& k, uint8_t* lines,
                                                          size_t stride, uint32_t n, double* saved) {
     if (n >= long_line) {
-        if (k.small_sums) return filter_long_4<false>(k, lines, stride, n, saved);
-        return filter_long_4<true>(k, lines, stride, n, saved);
+        if (k.small_sums) return filter_long_4<false>(k, lines, stride, n, saved, nullptr, 0);
+        return filter_long_4<true>(k, lines, stride, n, saved, nullptr, 0);
     }
     if (k.small_sums) return filter_meeting_4<false>(k, lines, stride, n, saved);
     filter_meeting_4<true>(k, lines, stride, n, saved);
 }
 
-namespace {
-
-// interleave<L>: 16 columns of L rows into 16 tile rows of L bytes.
-template <int L>
-TAVIK_AVX2 void interleave_16(const uint8_t* const rows[], uint32_t i, uint8_t* tile) {
-    const auto load = [&](int r) __attribute__((target("avx2"))) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + i));
-    };
-    const auto store = [&](int k, __m128i v) __attribute__((target("avx2"))) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + size_t{i} * L + 16 * k), v);
-    };
-    if constexpr (L == 4) {
-        const __m128i a0 = load(0), a1 = load(1), a2 = load(2), a3 = load(3);
-        const __m128i b0 = _mm_unpacklo_epi8(a0, a1), b1 = _mm_unpackhi_epi8(a0, a1);
-        const __m128i b2 = _mm_unpacklo_epi8(a2, a3), b3 = _mm_unpackhi_epi8(a2, a3);
-        store(0, _mm_unpacklo_epi16(b0, b2));
-        store(1, _mm_unpackhi_epi16(b0, b2));
-        store(2, _mm_unpacklo_epi16(b1, b3));
-        store(3, _mm_unpackhi_epi16(b1, b3));
-    } else {
-        __m128i b[8], c[8];
-        for (int r = 0; r < 8; r += 2) {
-            const __m128i x = load(r), y = load(r + 1);
-            b[r] = _mm_unpacklo_epi8(x, y);      // columns 0 to 7 of rows r, r + 1
-            b[r + 1] = _mm_unpackhi_epi8(x, y);  // columns 8 to 15
-        }
-        for (int h = 0; h < 2; ++h) {
-            // Rows 4 h to 4 h + 3, four columns per vector.
-            c[4 * h + 0] = _mm_unpacklo_epi16(b[4 * h + 0], b[4 * h + 2]);
-            c[4 * h + 1] = _mm_unpackhi_epi16(b[4 * h + 0], b[4 * h + 2]);
-            c[4 * h + 2] = _mm_unpacklo_epi16(b[4 * h + 1], b[4 * h + 3]);
-            c[4 * h + 3] = _mm_unpackhi_epi16(b[4 * h + 1], b[4 * h + 3]);
-        }
-        for (int q = 0; q < 4; ++q) {
-            store(2 * q, _mm_unpacklo_epi32(c[q], c[4 + q]));
-            store(2 * q + 1, _mm_unpackhi_epi32(c[q], c[4 + q]));
-        }
+__attribute__((target("avx2"))) void filter_4_rows_avx2(const DericheCoefficients& k, uint8_t* const rows[4],
+                                                        uint32_t count, uint32_t n, uint8_t* tile, double* saved) {
+    if (n >= long_line) {
+        if (k.small_sums) return filter_long_4<false>(k, tile, 4, n, saved, rows, count);
+        return filter_long_4<true>(k, tile, 4, n, saved, rows, count);
     }
+    interleave_range<4>(rows, 0, n, tile);
+    filter_4_lines_avx2(k, tile, 4, n, saved);
+    deinterleave_range<4>(tile, 0, n, rows, count);
 }
-
-// The reverse: 16 tile rows of L bytes into 16 columns of the first `count`
-// rows.
-template <int L>
-TAVIK_AVX2 void deinterleave_16(const uint8_t* tile, uint32_t i, uint8_t* const rows[], uint32_t count) {
-    const auto load = [&](int k) __attribute__((target("avx2"))) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + size_t{i} * L + 16 * k));
-    };
-    __m128i out[L];
-    if constexpr (L == 4) {
-        // Each vector: four columns of the four rows; gathered row by row,
-        // then the 4 x 4 words transposed.
-        const __m128i by_row = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-        __m128i u[4];
-        for (int k = 0; k < 4; ++k) u[k] = _mm_shuffle_epi8(load(k), by_row);
-        const __m128i v0 = _mm_unpacklo_epi32(u[0], u[1]), v1 = _mm_unpackhi_epi32(u[0], u[1]);
-        const __m128i v2 = _mm_unpacklo_epi32(u[2], u[3]), v3 = _mm_unpackhi_epi32(u[2], u[3]);
-        out[0] = _mm_unpacklo_epi64(v0, v2);
-        out[1] = _mm_unpackhi_epi64(v0, v2);
-        out[2] = _mm_unpacklo_epi64(v1, v3);
-        out[3] = _mm_unpackhi_epi64(v1, v3);
-    } else {
-        // Each vector: two columns of the eight rows; as eight 2-byte words,
-        // one per row, then the 8 x 8 words transposed.
-        const __m128i by_row = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
-        __m128i u[8], v[8], x[8];
-        for (int k = 0; k < 8; ++k) u[k] = _mm_shuffle_epi8(load(k), by_row);
-        for (int k = 0; k < 8; k += 2) {
-            v[k] = _mm_unpacklo_epi16(u[k], u[k + 1]);
-            v[k + 1] = _mm_unpackhi_epi16(u[k], u[k + 1]);
-        }
-        for (int h = 0; h < 2; ++h) {
-            x[4 * h + 0] = _mm_unpacklo_epi32(v[4 * h + 0], v[4 * h + 2]);
-            x[4 * h + 1] = _mm_unpackhi_epi32(v[4 * h + 0], v[4 * h + 2]);
-            x[4 * h + 2] = _mm_unpacklo_epi32(v[4 * h + 1], v[4 * h + 3]);
-            x[4 * h + 3] = _mm_unpackhi_epi32(v[4 * h + 1], v[4 * h + 3]);
-        }
-        for (int q = 0; q < 4; ++q) {
-            out[2 * q] = _mm_unpacklo_epi64(x[q], x[4 + q]);
-            out[2 * q + 1] = _mm_unpackhi_epi64(x[q], x[4 + q]);
-        }
-    }
-    for (uint32_t r = 0; r < count; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[r] + i), out[r]);
-}
-
-}  // namespace
 
 __attribute__((target("avx2"))) void interleave_rows_avx2(const uint8_t* const rows[], uint32_t lanes, uint32_t n,
                                                           uint8_t* tile) {
-    const uint32_t whole = n / 16 * 16;
-    for (uint32_t i = 0; i < whole; i += 16) {
-        if (lanes == 4) {
-            interleave_16<4>(rows, i, tile);
-        } else {
-            interleave_16<8>(rows, i, tile);
-        }
-    }
-    for (uint32_t i = whole; i < n; ++i) {
-        for (uint32_t r = 0; r < lanes; ++r) tile[size_t{i} * lanes + r] = rows[r][i];
-    }
+    if (lanes == 4) return interleave_range<4>(rows, 0, n, tile);
+    interleave_range<8>(rows, 0, n, tile);
 }
 
 __attribute__((target("avx2"))) void deinterleave_rows_avx2(const uint8_t* tile, uint32_t lanes, uint32_t n,
                                                             uint8_t* const rows[], uint32_t count) {
-    const uint32_t whole = n / 16 * 16;
-    for (uint32_t i = 0; i < whole; i += 16) {
-        if (lanes == 4) {
-            deinterleave_16<4>(tile, i, rows, count);
-        } else {
-            deinterleave_16<8>(tile, i, rows, count);
-        }
-    }
-    for (uint32_t i = whole; i < n; ++i) {
-        for (uint32_t r = 0; r < count; ++r) rows[r][i] = tile[size_t{i} * lanes + r];
-    }
+    if (lanes == 4) return deinterleave_range<4>(tile, 0, n, rows, count);
+    deinterleave_range<8>(tile, 0, n, rows, count);
 }
 
 #else
@@ -731,6 +815,7 @@ __attribute__((target("avx2"))) void deinterleave_rows_avx2(const uint8_t* tile,
 void filter_16_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
 void filter_8_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
 void filter_4_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
+void filter_4_rows_avx2(const DericheCoefficients&, uint8_t* const[4], uint32_t, uint32_t, uint8_t*, double*) {}
 void interleave_rows_avx2(const uint8_t* const[], uint32_t, uint32_t, uint8_t*) {}
 void deinterleave_rows_avx2(const uint8_t*, uint32_t, uint32_t, uint8_t* const[], uint32_t) {}
 #endif

@@ -22,12 +22,18 @@ size_t long_line_work(uint32_t n);
 
 // Filter 16, 8 or 4 lines of length n >= 4 lying side by side (element i of
 // line j at lines[i * stride + j]) exactly as the plain block filter does,
-// with `saved` holding 2 n x 16, 2 n x 8 or n x 4 doubles (4 long lines: the
-// larger of n x 4 and long_line_work(n)). Run only where avx2_supported() is
-// true.
+// with `saved` holding 2 n x 16, 2 n x 8 or n x 4 doubles (4 long lines:
+// long_line_work(n)). Run only where avx2_supported() is true.
 void filter_16_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* saved);
 void filter_8_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* saved);
 void filter_4_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* saved);
+
+// The first `count` of 4 rows of n elements each (rows may repeat, as
+// interleave_rows_avx2 takes them), filtered through `tile` (n x 4 bytes)
+// exactly as interleave_rows_avx2, filter_4_lines_avx2 on the tile and
+// deinterleave_rows_avx2 would, with `saved` as filter_4_lines_avx2 takes it.
+void filter_4_rows_avx2(const DericheCoefficients& k, uint8_t* const rows[4], uint32_t count, uint32_t n,
+                        uint8_t* tile, double* saved);
 
 // Rows side by side in a tile and back, with AVX2: tile[i * lanes + r] =
 // rows[r][i] for i < n, lanes 4 or 8 (rows may repeat); the way back writes

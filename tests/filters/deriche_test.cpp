@@ -76,14 +76,15 @@ TEST(Deriche, MatchesThePlainRecursionOnEveryAxis) {
     // 1; lines 1024 or more apart, taken in strips; a long line whose first
     // half is kept whole; lines long enough to be filtered in segments: the
     // shortest, an odd length, one with a segment more above the middle
-    // than below it, and four side by side in the image rather than in a
-    // tile.
+    // than below it, four side by side in the image rather than in a tile,
+    // and three or four rows (channels of a thin image) moved through the
+    // tile as the chains reach them.
     const Size sizes[] = {{37, 45, 3, 2}, {1, 301, 1, 1},  {301, 1, 1, 3}, {16, 70, 1, 3},    {17, 33, 2, 4},
                           {2, 2, 2, 1},   {63, 7, 5, 1},   {8, 129, 1, 2}, {5, 3, 40, 1},     {4, 6, 7, 3},
                           {13, 5, 1, 2},  {3, 9, 4, 1},    {2, 50, 1, 2},  {1, 1, 40, 3},     {1, 2, 3, 2},
                           {9, 3, 2, 1},   {19, 141, 1, 1}, {150, 9, 1, 1}, {1030, 5, 1, 1},  {35, 30, 5, 1},
                           {1, 33000, 1, 3}, {140001, 1, 1, 2}, {131072, 1, 1, 1}, {1, 132131, 1, 1},
-                          {5, 131100, 1, 1}};
+                          {5, 131100, 1, 1}, {1, 131077, 1, 3}, {131073, 2, 1, 2}};
     for (const Size& size : sizes) {
         const Image picture = random_image(size.width, size.height, size.depth, size.channels, size.width + 3);
         for (char axis : {'x', 'y', 'z'}) {
