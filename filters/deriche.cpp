@@ -359,18 +359,16 @@ private:
 
     // Blocks of 16 lanes while their work array stays in the second-level
     // cache, else of 8.
-    bool sixteen_lanes() const { return size_t{n_} * 16 * 2 * sizeof(double) <= 256 * 1024; }
+    bool sixteen_lanes() const { return size_t{n_} * 16 * sizeof(double) <= 256 * 1024; }
 
-    // Work array values: with AVX2 two per lane and element for blocks of 8
-    // and 16 lanes, one for 4, and for long lines of 4 lanes only what their
-    // segments need.
+    // Work array values: with AVX2 one per lane and element, and for long
+    // lines of 4 lanes only what their segments need.
     size_t work_size(size_t lines) const {
         if (!in_vectors_) return size_t{n_} * width_for(lines);
         const size_t lanes = std::min<size_t>(sixteen_lanes() ? 16 : 8, (lines + 3) / 4 * 4);
         if (lanes == 4 && n_ >= detail::long_line) return detail::long_line_work(n_);
-        const size_t per_element = lanes >= 8 ? 2 * lanes : lanes;
         const size_t long_lines = n_ >= detail::long_line ? detail::long_line_work(n_) : 0;
-        return std::max(size_t{n_} * per_element, long_lines);
+        return std::max(size_t{n_} * lanes, long_lines);
     }
 
     // to[c * to_stride + r] = from[r * from_stride + c] for r < rows, c < columns.

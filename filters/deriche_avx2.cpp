@@ -216,199 +216,157 @@ TAVIK_AVX2 void deinterleave_range(const uint8_t* tile, uint32_t from, uint32_t 
     }
 }
 
+// Filters 4 V lines side by side. Each pass computes its input terms from
+// the rows as it reaches them, in the time its recursion's latency leaves
+// free, and the work array holds one value per element: the first half's
+// results, which the other pass meets in the second half. Two rows a round,
+// the state vectors exchanging roles, so that no value is copied between
+// registers.
 template <int V, bool checked>
-TAVIK_AVX2 void filter_meeting(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n,
-                               double* saved) {
+TAVIK_AVX2 void filter_in_place(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n,
+                                double* saved) {
     constexpr int L = 4 * V;
+    const __m256d a0 = _mm256_set1_pd(k.a0), a1 = _mm256_set1_pd(k.a1), a2 = _mm256_set1_pd(k.a2),
+                  a3 = _mm256_set1_pd(k.a3), b1 = _mm256_set1_pd(k.b1), b2 = _mm256_set1_pd(k.b2);
     const auto row = [&](uint32_t i) __attribute__((target("avx2"))) { return lines + i * stride; };
-    double* const forward = saved;
-    double* const backward = saved + size_t{n} * L;
-    const auto at = [&](double* terms, uint32_t i) __attribute__((target("avx2"))) { return terms + size_t{i} * L; };
-
+    const auto slot = [&](uint32_t i) __attribute__((target("avx2"))) { return saved + size_t{i} * L; };
+    // Causal: the input x(i-1) and the results y(i-1), y(i-2) before row i.
+    // Anti-causal: the inputs x(j+1), x(j+2) and the results c(j+1), c(j+2)
+    // before row j.
+    __m256d x1[V], x0[V], y1[V], y2[V], next1[V], next2[V], c1[V], c2[V];
     {
-        const __m256d a0 = _mm256_set1_pd(k.a0), a1 = _mm256_set1_pd(k.a1), a2 = _mm256_set1_pd(k.a2),
-                      a3 = _mm256_set1_pd(k.a3);
-        __m256d last[V];
-        load_row<V>(row(1), last);
-        for (uint32_t i = 2; i < n; ++i) {
-            __m256d x[V];
-            load_row<V>(row(i), x);
-            for (int v = 0; v < V; ++v) {
-                _mm256_storeu_pd(at(forward, i) + 4 * v, add(mul(a0, x[v]), mul(a1, last[v])));
-                _mm256_storeu_pd(at(backward, i - 2) + 4 * v, add(mul(a2, last[v]), mul(a3, x[v])));
-                last[v] = x[v];
-            }
+        const __m256d coefp = _mm256_set1_pd(k.coefp), coefn = _mm256_set1_pd(k.coefn);
+        load_row<V>(row(0), x0);
+        load_row<V>(row(1), x1);
+        load_row<V>(row(n - 1), next2);
+        load_row<V>(row(n - 2), next1);
+        for (int v = 0; v < V; ++v) {
+            y2[v] = mul(coefp, x0[v]);
+            y1[v] = add(mul(a0, x1[v]), mul(coefn, x0[v]));
+            c1[v] = c2[v] = mul(coefn, next2[v]);
+        }
+        for (int v = 0; v < V; ++v) {
+            _mm256_storeu_pd(slot(0) + 4 * v, y2[v]);
+            _mm256_storeu_pd(slot(1) + 4 * v, y1[v]);
+            _mm256_storeu_pd(slot(n - 1) + 4 * v, c1[v]);
+            _mm256_storeu_pd(slot(n - 2) + 4 * v, c1[v]);
         }
     }
 
-    const __m256d b1 = _mm256_set1_pd(k.b1), b2 = _mm256_set1_pd(k.b2);
-    // Causal state y(i-1), y(i-2); anti-causal c(j+1), c(j+2).
-    __m256d y1[V], y2[V], c1[V], c2[V];
-    // y0 = coefp x0, y1 = a0 x1 + coefn x0: the line continued to the left
-    // with x0. c(n-1) = c(n-2) = coefn x(n-1) likewise to the right.
-    {
-        const __m256d a0 = _mm256_set1_pd(k.a0), coefp = _mm256_set1_pd(k.coefp), coefn = _mm256_set1_pd(k.coefn);
-        __m256d first[V], second[V], end[V];
-        load_row<V>(row(0), first);
-        load_row<V>(row(1), second);
-        load_row<V>(row(n - 1), end);
+    // One step at a row, reading its input before anything is written to
+    // it: the input goes to `x`, the result replaces `older`.
+    const auto causal = [&](const uint8_t* in, const __m256d last[V], __m256d x[V], const __m256d previous[V],
+                            __m256d older[V]) __attribute__((target("avx2"), always_inline)) {
+        load_row<V>(in, x);
         for (int v = 0; v < V; ++v) {
-            y2[v] = mul(coefp, first[v]);
-            y1[v] = add(mul(a0, second[v]), mul(coefn, first[v]));
-            c1[v] = c2[v] = mul(coefn, end[v]);
-            _mm256_storeu_pd(at(forward, 0) + 4 * v, y2[v]);
-            _mm256_storeu_pd(at(forward, 1) + 4 * v, y1[v]);
-            _mm256_storeu_pd(at(backward, n - 1) + 4 * v, c1[v]);
-            _mm256_storeu_pd(at(backward, n - 2) + 4 * v, c1[v]);
-        }
-    }
-
-    // One step of a recursion at row i: (terms + b1 previous) + b2 the one
-    // before, which the new value replaces; the caller swaps the two.
-    const auto step = [&](const double* terms, __m256d previous[V], __m256d older[V])
-        __attribute__((target("avx2"), always_inline)) {
-        for (int v = 0; v < V; ++v) {
-            older[v] = add(add(_mm256_loadu_pd(terms + 4 * v), mul(b1, previous[v])), mul(b2, older[v]));
+            older[v] = add(add(add(mul(a0, x[v]), mul(a1, last[v])), mul(b1, previous[v])), mul(b2, older[v]));
         }
     };
-    const auto keep = [&](double* to, const __m256d values[V]) __attribute__((target("avx2"), always_inline)) {
+    // The input goes to `second` (the one two rows on until then), the
+    // result replaces `older`.
+    const auto anticausal = [&](const uint8_t* in, const __m256d first[V], __m256d second[V],
+                                const __m256d previous[V], __m256d older[V])
+        __attribute__((target("avx2"), always_inline)) {
+        __m256d terms[V];
+        for (int v = 0; v < V; ++v) terms[v] = add(mul(a2, first[v]), mul(a3, second[v]));
+        load_row<V>(in, second);
+        for (int v = 0; v < V; ++v) older[v] = add(add(terms[v], mul(b1, previous[v])), mul(b2, older[v]));
+    };
+    const auto keep = [](double* to, const __m256d values[V]) __attribute__((target("avx2"), always_inline)) {
         for (int v = 0; v < V; ++v) _mm256_storeu_pd(to + 4 * v, values[v]);
     };
-    // The sum with the other pass's stored result, written out.
-    const auto finish = [&](uint32_t i, const double* other, const __m256d values[V])
+    const auto finish = [](uint8_t* out, const double* other, const __m256d values[V])
         __attribute__((target("avx2"), always_inline)) {
         __m256d sums[V];
         for (int v = 0; v < V; ++v) sums[v] = add(values[v], _mm256_loadu_pd(other + 4 * v));
-        store_row<V, checked>(sums, row(i));
+        store_row<V, checked>(sums, out);
     };
     const auto swap = [](__m256d a[V], __m256d b[V]) __attribute__((target("avx2"), always_inline)) {
         for (int v = 0; v < V; ++v) std::swap(a[v], b[v]);
     };
 
-    // First half: the causal pass over rows 0 to h - 1 keeps its results in
-    // `forward`, the anti-causal one over rows n - 1 down to h in `backward`
-    // (one more row when n is odd). Two rows per round, the roles of the
-    // state vectors alternating.
+    // The causal pass at row i (`up`, its kept value at `up_kept`), the
+    // anti-causal one at row j (`down`, `down_kept`). Pointers stepped by
+    // adds keep the address arithmetic out of the loops' instructions.
     const uint32_t h = n / 2;
     uint32_t i = 2, j = n - 3;
-    for (; i + 1 < h; i += 2, j -= 2) {
-        step(at(forward, i), y1, y2);
-        step(at(backward, j), c1, c2);
-        keep(at(forward, i), y2);
-        keep(at(backward, j), c2);
-        step(at(forward, i + 1), y2, y1);
-        step(at(backward, j - 1), c2, c1);
-        keep(at(forward, i + 1), y1);
-        keep(at(backward, j - 1), c1);
+    uint8_t* up = row(i);
+    uint8_t* down = row(j);
+    double* up_kept = slot(i);
+    double* down_kept = slot(j);
+    const ptrdiff_t s = static_cast<ptrdiff_t>(stride);
+    const auto advance = [&](uint32_t rows) __attribute__((target("avx2"), always_inline)) {
+        i += rows;
+        j -= rows;
+        up += rows * s;
+        down -= rows * s;
+        up_kept += rows * L;
+        down_kept -= rows * L;
+    };
+    // After one step alone: the roles back as the next round expects them.
+    const auto causal_done = [&] __attribute__((target("avx2"), always_inline)) {
+        swap(x1, x0);
+        swap(y1, y2);
+    };
+    const auto anticausal_done = [&] __attribute__((target("avx2"), always_inline)) {
+        swap(next1, next2);
+        swap(c1, c2);
+    };
+
+    // First half: the causal pass over rows 2 to h - 1 keeps its results,
+    // the anti-causal one over rows n - 3 down to h (one more row when n is
+    // odd).
+    for (; i + 1 < h; advance(2)) {
+        causal(up, x1, x0, y1, y2);
+        anticausal(down, next1, next2, c1, c2);
+        keep(up_kept, y2);
+        keep(down_kept, c2);
+        causal(up + s, x0, x1, y2, y1);
+        anticausal(down - s, next2, next1, c2, c1);
+        keep(up_kept + L, y1);
+        keep(down_kept - L, c1);
     }
     if (i < h) {
-        step(at(forward, i), y1, y2);
-        step(at(backward, j), c1, c2);
-        keep(at(forward, i), y2);
-        keep(at(backward, j), c2);
-        swap(y1, y2);
-        swap(c1, c2);
-        ++i;
-        --j;
+        causal(up, x1, x0, y1, y2);
+        anticausal(down, next1, next2, c1, c2);
+        keep(up_kept, y2);
+        keep(down_kept, c2);
+        causal_done();
+        anticausal_done();
+        advance(1);
     }
     if (n % 2 == 1) {
-        step(at(backward, j), c1, c2);
-        keep(at(backward, j), c2);
-        swap(c1, c2);
+        anticausal(down, next1, next2, c1, c2);
+        keep(down_kept, c2);
+        anticausal_done();
         --j;
+        down -= s;
+        down_kept -= L;
     }
-    // Second half: each pass meets the other's stored results; the causal
-    // pass has one row more when n is odd.
+    // Second half: each pass meets the other's kept results.
     uint32_t left = h;  // anti-causal rows still to do
-    for (; left >= 2; left -= 2, i += 2, j -= 2) {
-        step(at(forward, i), y1, y2);
-        step(at(backward, j), c1, c2);
-        finish(i, at(backward, i), y2);
-        finish(j, at(forward, j), c2);
-        step(at(forward, i + 1), y2, y1);
-        step(at(backward, j - 1), c2, c1);
-        finish(i + 1, at(backward, i + 1), y1);
-        finish(j - 1, at(forward, j - 1), c1);
+    for (; left >= 2; left -= 2, advance(2)) {
+        causal(up, x1, x0, y1, y2);
+        anticausal(down, next1, next2, c1, c2);
+        finish(up, up_kept, y2);
+        finish(down, down_kept, c2);
+        causal(up + s, x0, x1, y2, y1);
+        anticausal(down - s, next2, next1, c2, c1);
+        finish(up + s, up_kept + L, y1);
+        finish(down - s, down_kept - L, c1);
     }
     if (left == 1) {
-        step(at(forward, i), y1, y2);
-        step(at(backward, j), c1, c2);
-        finish(i, at(backward, i), y2);
-        finish(j, at(forward, j), c2);
-        swap(y1, y2);
-        ++i;
+        causal(up, x1, x0, y1, y2);
+        anticausal(down, next1, next2, c1, c2);
+        finish(up, up_kept, y2);
+        finish(down, down_kept, c2);
+        causal_done();
+        advance(1);
     }
     if (i < n) {
-        step(at(forward, i), y1, y2);
-        finish(i, at(backward, i), y2);
+        causal(up, x1, x0, y1, y2);
+        finish(up, up_kept, y2);
     }
-}
-// Filters 4 lines side by side with the input terms computed in place: the
-// state of both recursions (seven vectors) fits in registers, and the work
-// array holds one value per element, a quarter of what filter_meeting takes
-// for the same lines, which counts on long lines that overflow the caches.
-template <bool checked>
-TAVIK_AVX2 void filter_meeting_4(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n,
-                                 double* saved) {
-    const __m256d a0 = _mm256_set1_pd(k.a0), a1 = _mm256_set1_pd(k.a1), a2 = _mm256_set1_pd(k.a2),
-                  a3 = _mm256_set1_pd(k.a3), b1 = _mm256_set1_pd(k.b1), b2 = _mm256_set1_pd(k.b2);
-    const auto row = [&](uint32_t i) __attribute__((target("avx2"))) { return lines + i * stride; };
-    const auto slot = [&](uint32_t i) __attribute__((target("avx2"))) { return saved + size_t{i} * 4; };
-    const auto load = [&](uint32_t i) __attribute__((target("avx2"))) {
-        __m256d x[1];
-        load_row<1>(row(i), x);
-        return x[0];
-    };
-
-    // Causal state x(i-1), y(i-1), y(i-2); anti-causal x(j+1), x(j+2),
-    // c(j+1), c(j+2).
-    __m256d x1 = load(1), y2 = _mm256_mul_pd(_mm256_set1_pd(k.coefp), load(0));
-    __m256d y1 = add(mul(a0, x1), mul(_mm256_set1_pd(k.coefn), load(0)));
-    __m256d next2 = load(n - 1), next1 = load(n - 2);
-    __m256d c1 = mul(_mm256_set1_pd(k.coefn), next2), c2 = c1;
-    _mm256_storeu_pd(slot(0), y2);
-    _mm256_storeu_pd(slot(1), y1);
-    _mm256_storeu_pd(slot(n - 1), c1);
-    _mm256_storeu_pd(slot(n - 2), c1);
-
-    // Each reads its row's input before anything is written to it.
-    const auto causal = [&](uint32_t i) __attribute__((target("avx2"), always_inline)) {
-        const __m256d x = load(i);
-        const __m256d y = add(add(add(mul(a0, x), mul(a1, x1)), mul(b1, y1)), mul(b2, y2));
-        y2 = y1;
-        y1 = y;
-        x1 = x;
-        return y;
-    };
-    const auto anticausal = [&](uint32_t j) __attribute__((target("avx2"), always_inline)) {
-        const __m256d x = load(j);
-        const __m256d c = add(add(add(mul(a2, next1), mul(a3, next2)), mul(b1, c1)), mul(b2, c2));
-        c2 = c1;
-        c1 = c;
-        next2 = next1;
-        next1 = x;
-        return c;
-    };
-    const auto finish = [&](uint32_t i, __m256d value) __attribute__((target("avx2"), always_inline)) {
-        const __m256d sum[1] = {add(value, _mm256_loadu_pd(slot(i)))};
-        store_row<1, checked>(sum, row(i));
-    };
-
-    const uint32_t h = n / 2;
-    uint32_t i = 2, j = n - 3;
-    for (; i < h; ++i, --j) {
-        _mm256_storeu_pd(slot(i), causal(i));
-        _mm256_storeu_pd(slot(j), anticausal(j));
-    }
-    if (n % 2 == 1) {
-        _mm256_storeu_pd(slot(j), anticausal(j));
-        --j;
-    }
-    for (uint32_t left = h; left > 0; --left, ++i, --j) {
-        finish(i, causal(i));
-        finish(j, anticausal(j));
-    }
-    if (i < n) finish(i, causal(i));
 }
 
 // The state of one line block's recursions at a row.
@@ -767,14 +725,14 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
 
 __attribute__((target("avx2"))) void filter_16_lines_avx2(const DericheCoefficients& k, uint8_t* lines,
                                                           size_t stride, uint32_t n, double* saved) {
-    if (k.small_sums) return filter_meeting<4, false>(k, lines, stride, n, saved);
-    filter_meeting<4, true>(k, lines, stride, n, saved);
+    if (k.small_sums) return filter_in_place<4, false>(k, lines, stride, n, saved);
+    filter_in_place<4, true>(k, lines, stride, n, saved);
 }
 
 __attribute__((target("avx2"))) void filter_8_lines_avx2(const DericheCoefficients& k, uint8_t* lines,
                                                          size_t stride, uint32_t n, double* saved) {
-    if (k.small_sums) return filter_meeting<2, false>(k, lines, stride, n, saved);
-    filter_meeting<2, true>(k, lines, stride, n, saved);
+    if (k.small_sums) return filter_in_place<2, false>(k, lines, stride, n, saved);
+    filter_in_place<2, true>(k, lines, stride, n, saved);
 }
 
 __attribute__((target("avx2"))) void filter_4_lines_avx2(const DericheCoefficients& k, uint8_t* lines,
@@ -783,8 +741,8 @@ __attribute__((target("avx2"))) void filter_4_lines_avx2(const DericheCoefficien
         if (k.small_sums) return filter_long_4<false>(k, lines, stride, n, saved, nullptr, 0);
         return filter_long_4<true>(k, lines, stride, n, saved, nullptr, 0);
     }
-    if (k.small_sums) return filter_meeting_4<false>(k, lines, stride, n, saved);
-    filter_meeting_4<true>(k, lines, stride, n, saved);
+    if (k.small_sums) return filter_in_place<1, false>(k, lines, stride, n, saved);
+    filter_in_place<1, true>(k, lines, stride, n, saved);
 }
 
 __attribute__((target("avx2"))) void filter_4_rows_avx2(const DericheCoefficients& k, uint8_t* const rows[4],

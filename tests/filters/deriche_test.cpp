@@ -73,7 +73,8 @@ TEST(Deriche, MatchesThePlainRecursionOnEveryAxis) {
     // Lines of 2 to 7 elements meet the start and end of both passes at
     // once; 1 to 3 lines left after blocks of 16, 8 and 4, or 5 to 7 in all;
     // lines that are rows along y or z because the axes before have length
-    // 1; lines 1024 or more apart, taken in strips; a long line whose first
+    // 1; lines 1024 or more apart, taken in strips; blocks of 16 lines as
+    // long as their work array still takes (2,048); a long line whose first
     // half is kept whole; lines long enough to be filtered in segments: the
     // shortest, an odd length, one with a segment more above the middle
     // than below it, four side by side in the image rather than in a tile,
@@ -84,7 +85,7 @@ TEST(Deriche, MatchesThePlainRecursionOnEveryAxis) {
                           {13, 5, 1, 2},  {3, 9, 4, 1},    {2, 50, 1, 2},  {1, 1, 40, 3},     {1, 2, 3, 2},
                           {9, 3, 2, 1},   {19, 141, 1, 1}, {150, 9, 1, 1}, {1030, 5, 1, 1},  {35, 30, 5, 1},
                           {1, 33000, 1, 3}, {140001, 1, 1, 2}, {131072, 1, 1, 1}, {1, 132131, 1, 1},
-                          {5, 131100, 1, 1}, {1, 131077, 1, 3}, {131073, 2, 1, 2}};
+                          {5, 131100, 1, 1}, {1, 131077, 1, 3}, {131073, 2, 1, 2}, {20, 2048, 1, 1}};
     for (const Size& size : sizes) {
         const Image picture = random_image(size.width, size.height, size.depth, size.channels, size.width + 3);
         for (char axis : {'x', 'y', 'z'}) {
