@@ -22,14 +22,20 @@ tools/install-deps.sh test
 source tools/configure-builds.sh
 
 jobs=$(nproc)
+# Stage headings; each one closes the stage before it with the time it took.
+stage() {  # heading, or none to close the last stage
+    [ -z "${stage_began:-}" ] || echo "-- stage time: $((SECONDS - stage_began)) s"
+    stage_began=$SECONDS
+    [ $# = 0 ] || echo "== $1"
+}
 
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+stage "AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_asan
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
 
-echo "== ThreadSanitizer"
+stage "ThreadSanitizer"
 configure build/tsan "${sanitized_build_type[@]}" -DTAVIK_THREAD_SANITIZER=ON \
     -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=OFF "-DTAVIK_TEST_SUITES=display;report;threads"
 cmake --build build/tsan -j "$jobs"
@@ -38,11 +44,11 @@ if [ -n "$(ls build/tsan/tests/tavik_*_tests 2>/dev/null)" ]; then
         ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600
 fi
 
-echo "== Release build of the game and the benchmarks"
+stage "Release build of the game and the benchmarks"
 configure build/release -DCMAKE_BUILD_TYPE=Release -DTAVIK_BUILD_BENCHMARKS=ON -DTAVIK_BUILD_GAME=ON \
     -DTAVIK_BUILD_TESTS=ON "-DTAVIK_TEST_SUITES=image;filters;threads;draw;files"
 cmake --build build/release -j "$jobs"
-echo "== The portable paths: image, filters, threads, draw and planar tests on a processor without AVX2 or SSSE3"
+stage "The portable paths: image, filters, threads, draw and planar tests on a processor without AVX2 or SSSE3"
 # The library picks AVX2, AVX-512 and SSSE3 code from what the processor
 # reports, so where AVX2 is present the plain code is left to short rows. An
 # Opteron G2 emulated by qemu-user reports none of them: every exact-value and
@@ -54,19 +60,19 @@ for suite in image filters threads draw files; do
     qemu-x86_64 -cpu Opteron_G2 build/release/tests/$suite/tavik_${suite}_tests \
         --gtest_filter="$filter" --gtest_brief=1
 done
-echo "== A project that uses the library through add_subdirectory"
+stage "A project that uses the library through add_subdirectory"
 cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/consumer -j "$jobs"
 build/consumer/consumer
-echo "== The installed library and the Debian packages"
+stage "The installed library and the Debian packages"
 tools/test-package.sh build/release
-echo "== The API reference (Doxygen; a public member without a doc comment fails)"
+stage "The API reference (Doxygen; a public member without a doc comment fails)"
 tools/docs.sh build/release
 
-echo "== Windows build (mingw-w64) and its tests under Wine"
+stage "Windows build (mingw-w64) and its tests under Wine"
 tools/test-windows.sh build/asan
 
-echo "== Fuzzing (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
+stage "Fuzzing (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
 # Seconds of fuzzing for all targets together, shared equally.
 fuzz_seconds=${TAVIK_FUZZ_SECONDS:-60}
 configure_fuzz
@@ -106,4 +112,5 @@ for target in "${fuzz_targets[@]}"; do
     fi
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/log" | sed "s/^/$target: /"
 done
-echo "tavik: all tests passed"
+stage
+echo "tavik: all tests passed in $((SECONDS / 60)) min $((SECONDS % 60)) s"
