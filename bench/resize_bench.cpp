@@ -72,11 +72,13 @@ static void BM_Resize2x(benchmark::State& state) {
 }
 BENCHMARK(BM_Resize2x)
     ->ArgNames({"mode", "width", "height"})
+    ->Args({0, 256, 360})
     ->Args({1, 256, 360})
     ->Args({2, 256, 360})
     ->Args({3, 256, 360})
     ->Args({4, 256, 360})
     ->Args({5, 256, 360})
+    ->Args({0, 2048, 2048})
     ->Args({1, 2048, 2048})
     ->Args({2, 2048, 2048})
     ->Args({3, 2048, 2048})

@@ -269,7 +269,11 @@ Tavik<unsigned char> grid(const Tavik<unsigned char>& source, const Size& size) 
         std::memset(row, 0, size.width);
         if (ys[y] == absent || zs[z] == absent || cs[c] == absent) return;
         const unsigned char* const element = source.data + source.offset(0, ys[y], zs[z], cs[c]);
-        for (uint32_t x = 0; x < source.width; ++x) row[xs[x]] = element[x];
+        // Locals, so that the stores of bytes, which may alias anything, do
+        // not make each step load the positions and the width again.
+        const uint32_t* const at = xs.data();
+        const uint32_t width = source.width;
+        for (uint32_t x = 0; x < width; ++x) row[at[x]] = element[x];
     });
     return result;
 }
