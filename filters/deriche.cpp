@@ -217,9 +217,9 @@ void filter_partial_block(const Coefficients& k, uint8_t* lines, size_t stride, 
     }
 }
 
-// With AVX2, lines of at least this length are filtered 16, 8 or 4 side by
-// side by filters/deriche_avx2.cpp, both passes at once; rows are taken 8 at
-// a time into a tile.
+// With AVX2, lines of at least this length are filtered 8 or 4 side by side
+// by filters/deriche_avx2.cpp, both passes at once; rows are taken 8 at a
+// time into a tile.
 constexpr uint32_t vector_block_lines = 8;
 constexpr uint32_t vector_min_length = 4;
 
@@ -292,11 +292,6 @@ public:
                 }
             }
         }
-        if (sixteen_lanes()) {
-            for (; j + 16 <= count; j += 16) {
-                detail::filter_16_lines_avx2(vector_k_, lines + j, stride, n_, causal_.get());
-            }
-        }
         for (; j + 8 <= count; j += 8) detail::filter_8_lines_avx2(vector_k_, lines + j, stride, n_, causal_.get());
         if (count - j >= 4) {
             detail::filter_4_lines_avx2(vector_k_, lines + j, stride, n_, causal_.get());
@@ -357,15 +352,11 @@ private:
         return in_vectors_ ? std::min<size_t>(block_, (lines + 3) / 4 * 4) : std::min<size_t>(block_, lines);
     }
 
-    // Blocks of 16 lanes while their work array stays in the second-level
-    // cache, else of 8.
-    bool sixteen_lanes() const { return size_t{n_} * 16 * sizeof(double) <= 256 * 1024; }
-
     // Work array values: with AVX2 one per lane and element, and for long
     // lines of 4 lanes only what their segments need.
     size_t work_size(size_t lines) const {
         if (!in_vectors_) return size_t{n_} * width_for(lines);
-        const size_t lanes = std::min<size_t>(sixteen_lanes() ? 16 : 8, (lines + 3) / 4 * 4);
+        const size_t lanes = std::min<size_t>(8, (lines + 3) / 4 * 4);
         if (lanes == 4 && n_ >= detail::long_line) return detail::long_line_work(n_);
         const size_t long_lines = n_ >= detail::long_line ? detail::long_line_work(n_) : 0;
         return std::max(size_t{n_} * lanes, long_lines);

@@ -1,5 +1,5 @@
-// The recursive Gaussian on 4, 8 or 16 lines side by side with AVX2, one,
-// two or four vectors of four doubles per row. The causal pass runs from the first row
+// The recursive Gaussian on 4 or 8 lines side by side with AVX2, one or two
+// vectors of four doubles per row. The causal pass runs from the first row
 // and the anti-causal pass from the last at the same time, so two
 // independent recursions hide each other's latency: until they meet in the
 // middle each keeps its results in the work array, after that each adds its
@@ -53,13 +53,7 @@ TAVIK_AVX2 __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
 // The 4 V bytes of a row as V vectors of doubles.
 template <int V>
 TAVIK_AVX2 void load_row(const uint8_t* from, __m256d out[V]) {
-    if constexpr (V == 4) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        out[0] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bytes));
-        out[1] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 4)));
-        out[2] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 8)));
-        out[3] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 12)));
-    } else if constexpr (V == 2) {
+    if constexpr (V == 2) {
         const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
         out[0] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bytes));
         out[1] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 4)));
@@ -99,12 +93,7 @@ TAVIK_AVX2 void store_row(const __m256d sums[V], uint8_t* out) {
     }
     // The low byte of each 32-bit word, in order.
     const __m128i low_bytes = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    if constexpr (V == 4) {
-        const __m128i mask = _mm_set1_epi32(0xFF);
-        const __m128i first = _mm_packus_epi32(_mm_and_si128(words[0], mask), _mm_and_si128(words[1], mask));
-        const __m128i second = _mm_packus_epi32(_mm_and_si128(words[2], mask), _mm_and_si128(words[3], mask));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, second));
-    } else if constexpr (V == 2) {
+    if constexpr (V == 2) {
         const __m128i high_bytes = _mm_setr_epi8(-1, -1, -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1);
         const __m128i bytes = _mm_or_si128(_mm_shuffle_epi8(words[0], low_bytes),
                                            _mm_shuffle_epi8(words[1], high_bytes));
@@ -221,7 +210,8 @@ TAVIK_AVX2 void deinterleave_range(const uint8_t* tile, uint32_t from, uint32_t 
 // free, and the work array holds one value per element: the first half's
 // results, which the other pass meets in the second half. Two rows a round,
 // the state vectors exchanging roles, so that no value is copied between
-// registers.
+// registers. Eight lines (V = 2) is the widest block: the state of sixteen,
+// 28 vectors, would not fit in the 16 registers, and measured slower.
 template <int V, bool checked>
 TAVIK_AVX2 void filter_in_place(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n,
                                 double* saved) {
@@ -723,12 +713,6 @@ TAVIK_AVX2 void filter_long_4(const DericheCoefficients& k, uint8_t* lines, size
 
 }  // namespace
 
-__attribute__((target("avx2"))) void filter_16_lines_avx2(const DericheCoefficients& k, uint8_t* lines,
-                                                          size_t stride, uint32_t n, double* saved) {
-    if (k.small_sums) return filter_in_place<4, false>(k, lines, stride, n, saved);
-    filter_in_place<4, true>(k, lines, stride, n, saved);
-}
-
 __attribute__((target("avx2"))) void filter_8_lines_avx2(const DericheCoefficients& k, uint8_t* lines,
                                                          size_t stride, uint32_t n, double* saved) {
     if (k.small_sums) return filter_in_place<2, false>(k, lines, stride, n, saved);
@@ -770,7 +754,6 @@ __attribute__((target("avx2"))) void deinterleave_rows_avx2(const uint8_t* tile,
 
 #else
 // Never called where avx2_supported() is false.
-void filter_16_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
 void filter_8_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
 void filter_4_lines_avx2(const DericheCoefficients&, uint8_t*, size_t, uint32_t, double*) {}
 void filter_4_rows_avx2(const DericheCoefficients&, uint8_t* const[4], uint32_t, uint32_t, uint8_t*, double*) {}

@@ -20,11 +20,10 @@ struct DericheCoefficients {
 constexpr uint32_t long_line = 131072;
 size_t long_line_work(uint32_t n);
 
-// Filter 16, 8 or 4 lines of length n >= 4 lying side by side (element i of
-// line j at lines[i * stride + j]) exactly as the plain block filter does,
-// with `saved` holding n x 16, n x 8 or n x 4 doubles (4 long lines:
-// long_line_work(n)). Run only where avx2_supported() is true.
-void filter_16_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* saved);
+// Filter 8 or 4 lines of length n >= 4 lying side by side (element i of line
+// j at lines[i * stride + j]) exactly as the plain block filter does, with
+// `saved` holding n x 8 or n x 4 doubles (4 long lines: long_line_work(n)).
+// Run only where avx2_supported() is true.
 void filter_8_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* saved);
 void filter_4_lines_avx2(const DericheCoefficients& k, uint8_t* lines, size_t stride, uint32_t n, double* saved);
 
