@@ -220,9 +220,9 @@ TAVIK_AVX2 void filter_in_place(const DericheCoefficients& k, uint8_t* lines, si
                   a3 = _mm256_set1_pd(k.a3), b1 = _mm256_set1_pd(k.b1), b2 = _mm256_set1_pd(k.b2);
     const auto row = [&](uint32_t i) __attribute__((target("avx2"))) { return lines + i * stride; };
     const auto slot = [&](uint32_t i) __attribute__((target("avx2"))) { return saved + size_t{i} * L; };
-    // Causal: the input x(i-1) and the results y(i-1), y(i-2) before row i.
-    // Anti-causal: the inputs x(j+1), x(j+2) and the results c(j+1), c(j+2)
-    // before row j.
+    // Causal: the input x(i-1) and the results y(i-1), y(i-2) before row i;
+    // x0 holds row 0, then takes each next input. Anti-causal: the inputs
+    // x(j+1), x(j+2) and the results c(j+1), c(j+2) before row j.
     __m256d x1[V], x0[V], y1[V], y2[V], next1[V], next2[V], c1[V], c2[V];
     {
         const __m256d coefp = _mm256_set1_pd(k.coefp), coefn = _mm256_set1_pd(k.coefn);
