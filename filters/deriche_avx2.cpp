@@ -276,18 +276,18 @@ TAVIK_AVX2 void filter_in_place(const DericheCoefficients& k, uint8_t* lines, si
     };
 
     // The causal pass at row i (`up`, its kept value at `up_kept`), the
-    // anti-causal one at row j (`down`, `down_kept`). Pointers stepped by
+    // anti-causal one at the row `down` (kept value at `down_kept`), which
+    // starts at n - 3. Pointers stepped by
     // adds keep the address arithmetic out of the loops' instructions.
     const uint32_t h = n / 2;
-    uint32_t i = 2, j = n - 3;
+    uint32_t i = 2;
     uint8_t* up = row(i);
-    uint8_t* down = row(j);
+    uint8_t* down = row(n - 3);
     double* up_kept = slot(i);
-    double* down_kept = slot(j);
+    double* down_kept = slot(n - 3);
     const ptrdiff_t s = static_cast<ptrdiff_t>(stride);
     const auto advance = [&](uint32_t rows) __attribute__((target("avx2"), always_inline)) {
         i += rows;
-        j -= rows;
         up += rows * s;
         down -= rows * s;
         up_kept += rows * L;
@@ -329,7 +329,6 @@ TAVIK_AVX2 void filter_in_place(const DericheCoefficients& k, uint8_t* lines, si
         anticausal(down, next1, next2, c1, c2);
         keep(down_kept, c2);
         anticausal_done();
-        --j;
         down -= s;
         down_kept -= L;
     }

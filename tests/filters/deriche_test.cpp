@@ -74,8 +74,8 @@ TEST(Deriche, MatchesThePlainRecursionOnEveryAxis) {
     // once; 1 to 3 lines left after blocks of 16, 8 and 4, or 5 to 7 in all;
     // lines that are rows along y or z because the axes before have length
     // 1; lines 1024 or more apart, taken in strips; blocks of lines 2,048
-    // long, with 4 left over; a long line whose first
-    // half is kept whole; lines long enough to be filtered in segments: the
+    // long, with 4 left over; a long line whose first half is kept whole;
+    // lines long enough to be filtered in segments: the
     // shortest, an odd length, one with a segment more above the middle
     // than below it, four side by side in the image rather than in a tile,
     // and three or four rows (channels of a thin image) moved through the
