@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "display/display.h"
-#include "display/platform/headless/headless.h"
-#include "display/timing.h"
+#include "tavik/display/display.h"
+#include "tavik/display/platform/headless/headless.h"
+#include "tavik/display/timing.h"
 
 using namespace tavik_library;
 

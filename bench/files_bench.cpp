@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "files/files.h"
-#include "files/planar_p.h"
-#include "image/image.h"
+#include "tavik/files/files.h"
+#include "tavik/files/planar_p.h"
+#include "tavik/image/image.h"
 
 using namespace tavik_library;
 

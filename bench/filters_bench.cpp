@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "filters/random.h"
-#include "image/image.h"
+#include "tavik/filters/random.h"
+#include "tavik/image/image.h"
 
 using namespace tavik_library;
 using Image = Tavik<unsigned char>;

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "display/display.h"
-#include "display/headless_display.h"
-#include "display/platform/headless/headless.h"
+#include "tavik/display/display.h"
+#include "tavik/display/headless_display.h"
+#include "tavik/display/platform/headless/headless.h"
 #include "game/frame_loop.h"
 #include "game/window_scale.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image/image.h"
+#include "tavik/image/image.h"
 
 using namespace tavik_library;
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "display/display.h"
-#include "display/platform/headless/headless.h"
+#include "tavik/display/display.h"
+#include "tavik/display/platform/headless/headless.h"
 
 using namespace tavik_library;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/stats.h"
+#include "tavik/image/stats.h"
 
 using namespace tavik_library;
 

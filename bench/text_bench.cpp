@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "draw/font_p.h"
-#include "draw/fonts/font_tables_p.h"
-#include "image/image.h"
-#include "image/list.h"
+#include "tavik/draw/font_p.h"
+#include "tavik/draw/fonts/font_tables_p.h"
+#include "tavik/image/image.h"
+#include "tavik/image/list.h"
 
 using namespace tavik_library;
 

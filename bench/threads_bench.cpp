@@ -5,8 +5,8 @@
 // cost what it does on one. Run pinned to as many distinct cores as threads.
 #include <benchmark/benchmark.h>
 
-#include "image/image.h"
-#include "threads/threads.h"
+#include "tavik/image/image.h"
+#include "tavik/threads/threads.h"
 
 using namespace tavik_library;
 

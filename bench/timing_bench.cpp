@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "display/timing.h"
+#include "tavik/display/timing.h"
 
 using namespace tavik_library;
 

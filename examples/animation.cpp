@@ -7,7 +7,7 @@
 // holds however long a frame took to draw, and does not drift. While the
 // animation is paused nothing moves, and the program sleeps in
 // display.wait() until the next key: no processor time is spent.
-#include <tavik.h>
+#include <tavik/tavik.h>
 
 using namespace tavik_library;
 

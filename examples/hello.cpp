@@ -1,6 +1,6 @@
 // hello: the first program. It draws shapes and text into an image and shows
 // the image in a window until the user closes the window.
-#include <tavik.h>
+#include <tavik/tavik.h>
 
 using namespace tavik_library;
 

@@ -8,7 +8,7 @@
 // Each event also tells where the pointer was. The program sleeps in
 // wait_input() until an event comes, then takes them one by one, so a quick
 // click or a fast stroke is never missed between two looks.
-#include <tavik.h>
+#include <tavik/tavik.h>
 
 #include <optional>
 

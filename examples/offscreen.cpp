@@ -8,7 +8,7 @@
 // on it unchanged, a program can act as the user (click, press keys, move
 // the pointer), and what each window shows can be read back. No X server or
 // other window system is needed, so this runs anywhere.
-#include <tavik.h>
+#include <tavik/tavik.h>
 
 #include <cstdio>
 #include <exception>

@@ -6,7 +6,7 @@
 // when the picture would not fit in three quarters of the screen. Resize
 // the window and the picture is fitted to the new size, centred on grey.
 // Escape or closing the window quits.
-#include <tavik.h>
+#include <tavik/tavik.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 // generator), so it must be made before any game is laid.
 #pragma once
 
-#include "image/image.h"
+#include "tavik/image/image.h"
 
 namespace tavik_kolvex {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "display/timing.h"
+#include "tavik/display/timing.h"
 #include "game/window_scale.h"
 
 namespace tavik_kolvex {

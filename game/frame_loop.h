@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "display/display.h"
+#include "tavik/display/display.h"
 #include "game/game_state.h"
 
 namespace tavik_kolvex {

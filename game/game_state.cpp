@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "filters/random.h"
+#include "tavik/filters/random.h"
 #include "game/assets.h"
 
 namespace tavik_kolvex {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "image/image.h"
+#include "tavik/image/image.h"
 
 namespace tavik_kolvex {
 

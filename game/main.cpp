@@ -3,7 +3,7 @@
 
 #include "game/command_line.h"
 #include "game/frame_loop.h"
-#include "report/exception.h"
+#include "tavik/report/exception.h"
 
 int main(int argc, char** argv) {
     const tavik_kolvex::CommandLine command = tavik_kolvex::parse_command_line(argc, argv);

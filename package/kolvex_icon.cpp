@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "filters/random.h"
-#include "files/files.h"
+#include "tavik/filters/random.h"
+#include "tavik/files/files.h"
 #include "game/assets.h"
-#include "report/report.h"
+#include "tavik/report/report.h"
 
 using namespace tavik_library;
 

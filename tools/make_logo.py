@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the built-in 40 x 38 warning logo and writes it as run-length records.
 
-    tools/make_logo.py report/logo_data.cpp [preview.png]
+    tools/make_logo.py tavik/report/logo_data.cpp [preview.png]
 
 The picture: a yellow triangle on the dialog's face colour, lit from the top
 left (dark yellow left edge, black right and bottom edges), a black
@@ -111,7 +111,7 @@ def write_source(path, recs):
     lines = [
         '// The built-in logo as run-length records, drawn by tools/make_logo.py:',
         '// regenerate it with that script rather than editing by hand.',
-        '#include "report/logo_data_p.h"',
+        '#include "tavik/report/logo_data_p.h"',
         '',
         'namespace tavik_library::detail {',
         '',

@@ -30,7 +30,7 @@ consumer_by_pkg_config() {  # folder of tavik.pc, program to write
     local flags
     flags=$(PKG_CONFIG_PATH=$1 pkg-config --cflags --libs tavik)
     # shellcheck disable=SC2086  # the flags are separate words
-    g++ -std=c++20 -O1 tests/consumer/main.cpp -o "$2" $flags
+    g++ -std=c++20 -O1 -Itests/consumer/own tests/consumer/main.cpp -o "$2" $flags
     "$2"
 }
 
@@ -49,13 +49,13 @@ fi
 
 echo "-- each public header alone, under -Wall -Wextra -Wpedantic -Wconversion -Wshadow"
 # -I, not -isystem, so that warnings in the headers are not silenced.
-(cd "$prefix/include/tavik" && find . -name '*.h' | sed 's|^\./||' | sort) >"$work/headers"
+(cd "$prefix/include" && find . -name '*.h' | sed 's|^\./||' | sort) >"$work/headers"
 check_header() {  # include folder, header
     printf '#include <%s>\n' "$2" | g++ -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wconversion -Wshadow \
         -Werror -I"$1" -x c++ - || { echo "tavik: $2 does not compile alone, cleanly" >&2; return 1; }
 }
 export -f check_header
-xargs -P "$jobs" -I{} bash -c 'check_header "$0" {}' "$prefix/include/tavik" <"$work/headers"
+xargs -P "$jobs" -I{} bash -c 'check_header "$0" {}' "$prefix/include" <"$work/headers"
 
 echo "-- a program through find_package(Tavik 0.2)"
 consumer_by_find_package "$prefix" "$work/find_package"

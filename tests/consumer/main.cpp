@@ -4,8 +4,11 @@
 // the umbrella header and touches each part that brings a dependency of its
 // own: drawing, text, image files (libpng and TurboJPEG), and a display (on
 // the headless screen, so no X server is needed, though the X11 backend is
-// linked in all the same).
+// linked in all the same). It has an image/image.h of its own
+// (own/image/image.h), which must not collide with the library's headers.
+#include <image/image.h>
 #include <tavik.h>
+#include <tavik/tavik.h>
 
 #include <stdlib.h>
 
@@ -15,6 +18,8 @@
 #include <vector>
 
 using namespace tavik_library;
+
+static_assert(consumer_image::marker == 42, "the program's own image/image.h was not the one found");
 
 int main() {
     namespace headless = platform::headless;

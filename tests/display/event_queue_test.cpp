@@ -1,6 +1,6 @@
 // The window's event queue on its own: what comes out of a burst, when a
 // waiter returns, and a poster and a taker on two threads.
-#include "display/platform/event_queue.h"
+#include "tavik/display/platform/event_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
-#include "display/headless_display.h"
-#include "report/exception.h"
-#include "report/report.h"
+#include "tavik/display/display.h"
+#include "tavik/display/headless_display.h"
+#include "tavik/report/exception.h"
+#include "tavik/report/report.h"
 #include "support/replaced_new.h"
 #include "support/weston.h"
 #include "support/x_server.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "display/display.h"
-#include "display/headless_display.h"
+#include "tavik/display/display.h"
+#include "tavik/display/headless_display.h"
 
 namespace tavik_test {
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "display/input_queue.h"
-#include "display/keys.h"
+#include "tavik/display/input_queue.h"
+#include "tavik/display/keys.h"
 #include "headless_fixture.h"
 
 namespace tavik_test {

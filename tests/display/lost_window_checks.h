@@ -10,8 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "display/display.h"
-#include "display/wakeup_p.h"
+#include "tavik/display/display.h"
+#include "tavik/display/wakeup_p.h"
 
 namespace tavik_test {
 

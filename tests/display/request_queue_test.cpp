@@ -1,7 +1,7 @@
 // The queue of calls handed to the window thread, on its own: where a call
 // runs and when its caller returns, a call that throws, and callers on
 // several threads while the window thread runs their work.
-#include "display/platform/request_queue.h"
+#include "tavik/display/platform/request_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "display/platform/screen_scale_p.h"
+#include "tavik/display/platform/screen_scale_p.h"
 #include "headless_fixture.h"
 #include "support/expect_message.h"
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
-#include "display/headless_display.h"
-#include "display/keys.h"
-#include "display/native_display_p.h"
+#include "tavik/display/display.h"
+#include "tavik/display/headless_display.h"
+#include "tavik/display/keys.h"
+#include "tavik/display/native_display_p.h"
 #include "support/eventually.h"
 #include "support/weston.h"
 #include "support/x_server.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "display/display.h"
+#include "tavik/display/display.h"
 #include "window_pattern.h"
 
 namespace tavik_test {

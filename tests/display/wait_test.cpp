@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "display/timing.h"
+#include "tavik/display/timing.h"
 #include "headless_fixture.h"
 #include "lost_window_checks.h"
 

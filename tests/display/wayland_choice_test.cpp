@@ -2,9 +2,9 @@
 // TAVIK_PLATFORM, then a live Wayland compositor, then X11.
 #include <gtest/gtest.h>
 
-#include "display/display.h"
-#include "display/headless_display.h"
-#include "display/native_display_p.h"
+#include "tavik/display/display.h"
+#include "tavik/display/headless_display.h"
+#include "tavik/display/native_display_p.h"
 #include "support/expect_message.h"
 #include "support/weston.h"
 #include "window_pattern.h"

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "display/display.h"
-#include "display/keys.h"
-#include "display/native_display_p.h"
+#include "tavik/display/display.h"
+#include "tavik/display/keys.h"
+#include "tavik/display/native_display_p.h"
 #include "support/weston.h"
 #include "window_pattern.h"
 

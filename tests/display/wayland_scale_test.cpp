@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "display/display.h"
-#include "display/native_display_p.h"
+#include "tavik/display/display.h"
+#include "tavik/display/native_display_p.h"
 #include "support/weston.h"
 #include "window_pattern.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 #include <future>
 
-#include "display/display.h"
-#include "display/native_display_p.h"
+#include "tavik/display/display.h"
+#include "tavik/display/native_display_p.h"
 #include "support/weston.h"
 #include "threaded_open_checks.h"
 #include "window_pattern.h"

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "display/display.h"
-#include "display/native_display_p.h"
+#include "tavik/display/display.h"
+#include "tavik/display/native_display_p.h"
 #include "support/eventually.h"
 #include "window_pattern.h"
 

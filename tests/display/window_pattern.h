@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/image.h"
+#include "tavik/image/image.h"
 
 namespace tavik_test {
 

@@ -6,8 +6,8 @@
 #include <climits>
 #include <sstream>
 
-#include "display/display.h"
-#include "display/native_display_p.h"
+#include "tavik/display/display.h"
+#include "tavik/display/native_display_p.h"
 #include "support/x_server.h"
 
 namespace tavik_test {

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <future>
 
-#include "display/display.h"
-#include "display/keys.h"
-#include "display/native_display_p.h"
-#include "display/timing.h"
+#include "tavik/display/display.h"
+#include "tavik/display/keys.h"
+#include "tavik/display/native_display_p.h"
+#include "tavik/display/timing.h"
 #include "window_pattern.h"
 #include "support/x_server.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "display/display.h"
-#include "display/native_display_p.h"
+#include "tavik/display/display.h"
+#include "tavik/display/native_display_p.h"
 #include "window_pattern.h"
 #include "support/x_server.h"
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "display/display.h"
-#include "display/native_display_p.h"
+#include "tavik/display/display.h"
+#include "tavik/display/native_display_p.h"
 #include "lost_window_checks.h"
 #include "support/expect_message.h"
 #include "window_pattern.h"

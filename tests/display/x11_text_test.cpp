@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
-#include "display/keys.h"
-#include "display/native_display_p.h"
+#include "tavik/display/display.h"
+#include "tavik/display/keys.h"
+#include "tavik/display/native_display_p.h"
 #include "window_pattern.h"
 #include "support/x_server.h"
 

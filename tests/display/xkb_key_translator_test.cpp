@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "display/keys.h"
-#include "display/platform/xkb/key_translator_p.h"
+#include "tavik/display/keys.h"
+#include "tavik/display/platform/xkb/key_translator_p.h"
 
 namespace tavik_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "draw/code_page.h"
+#include "tavik/draw/code_page.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "image/image.h"
+#include "tavik/image/image.h"
 #include "support/image_values.h"
 #include "support/expect_message.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "image/image.h"
+#include "tavik/image/image.h"
 #include "support/expect_message.h"
 
 using namespace tavik_library;

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "draw/font_p.h"
-#include "draw/fonts/font_tables_p.h"
-#include "image/list.h"
+#include "tavik/draw/font_p.h"
+#include "tavik/draw/fonts/font_tables_p.h"
+#include "tavik/image/list.h"
 
 using namespace tavik_library;
 using Image = Tavik<unsigned char>;

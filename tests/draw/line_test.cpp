@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "image/image.h"
+#include "tavik/image/image.h"
 #include "support/expect_message.h"
 
 using namespace tavik_library;

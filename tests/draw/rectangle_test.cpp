@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "image/image.h"
+#include "tavik/image/image.h"
 #include "support/expect_message.h"
 
 using namespace tavik_library;

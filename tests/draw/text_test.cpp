@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "image/list.h"
+#include "tavik/image/list.h"
 #include "support/image_values.h"
 #include "support/expect_message.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tavik.h"
+#include "tavik/tavik.h"
 
 namespace tavik_test {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "files/planar_p.h"
-#include "tavik.h"
+#include "tavik/files/planar_p.h"
+#include "tavik/tavik.h"
 
 namespace tavik_test {
 namespace {

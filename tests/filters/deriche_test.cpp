@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "image/image.h"
+#include "tavik/image/image.h"
 #include "support/image_values.h"
 #include "support/expect_message.h"
 

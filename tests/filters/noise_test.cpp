@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "filters/random.h"
-#include "image/image.h"
+#include "tavik/filters/random.h"
+#include "tavik/image/image.h"
 #include "support/image_values.h"
 
 using namespace tavik_library;

@@ -1,7 +1,7 @@
 // The pseudo-random source: the classic sequence from a seed, draws in range.
 #include <gtest/gtest.h>
 
-#include "filters/random.h"
+#include "tavik/filters/random.h"
 
 using namespace tavik_library;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "draw/code_page.h"
+#include "tavik/draw/code_page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tavik_library;

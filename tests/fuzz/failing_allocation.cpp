@@ -6,7 +6,7 @@
 //   tavik_fuzz_failing_allocation FILE-OR-FOLDER...
 #include <cstdio>
 
-#include "report/report.h"
+#include "tavik/report/report.h"
 #include "tests/fuzz/program/allocation_guard.h"
 #include "tests/fuzz/program/corpus_files.h"
 #include "tests/fuzz/program/program.h"

@@ -5,10 +5,10 @@
 #include <climits>
 #include <limits>
 
-#include "image/image.h"
-#include "image/list.h"
-#include "image/pixel_math_p.h"
-#include "filters/random.h"
+#include "tavik/image/image.h"
+#include "tavik/image/list.h"
+#include "tavik/image/pixel_math_p.h"
+#include "tavik/filters/random.h"
 
 namespace tavik_library {
 namespace {

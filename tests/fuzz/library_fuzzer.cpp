@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "report/report.h"
+#include "tavik/report/report.h"
 #include "tests/fuzz/program/program.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

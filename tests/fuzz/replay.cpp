@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "report/report.h"
+#include "tavik/report/report.h"
 #include "tests/fuzz/program/corpus_files.h"
 #include "tests/fuzz/program/program.h"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <new>
 
-#include "image/image.h"
-#include "image/list.h"
-#include "report/exception.h"
+#include "tavik/image/image.h"
+#include "tavik/image/list.h"
+#include "tavik/report/exception.h"
 
 namespace tavik_library {
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "display/headless_display.h"
+#include "tavik/display/headless_display.h"
 #include "game/frame_loop.h"
 #include "shown_frames.h"
 #include "support/eventually.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "filters/random.h"
+#include "tavik/filters/random.h"
 #include "game/assets.h"
 #include "game/game_state.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display/headless_display.h"
+#include "tavik/display/headless_display.h"
 #include "game/command_line.h"
 #include "game/frame_loop.h"
 #include "game/window_scale.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "image/image.h"
+#include "tavik/image/image.h"
 #include "support/image_values.h"
 #include "support/expect_message.h"
 

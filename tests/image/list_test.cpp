@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "image/list.h"
+#include "tavik/image/list.h"
 #include "support/expect_message.h"
 
 using namespace tavik_library;

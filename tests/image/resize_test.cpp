@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "image/image.h"
+#include "tavik/image/image.h"
 #include "support/expect_message.h"
 #include "support/image_values.h"
 

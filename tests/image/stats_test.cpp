@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "image/stats.h"
+#include "tavik/image/stats.h"
 #include "support/expect_message.h"
 
 using namespace tavik_library;

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "display/display.h"
-#include "display/headless_display.h"
-#include "report/dialog_p.h"
+#include "tavik/display/display.h"
+#include "tavik/display/headless_display.h"
+#include "tavik/report/dialog_p.h"
 #include "support/eventually.h"
 
 namespace dialog_test {

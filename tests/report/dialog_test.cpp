@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "dialog_harness.h"
-#include "report/dialog.h"
-#include "report/exception.h"
-#include "report/logo.h"
+#include "tavik/report/dialog.h"
+#include "tavik/report/exception.h"
+#include "tavik/report/logo.h"
 #include "support/expect_message.h"
 
 using namespace dialog_test;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialog_harness.h"
-#include "report/dialog.h"
+#include "tavik/report/dialog.h"
 #include "support/process.h"
 #include "support/x_server.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <type_traits>
 
-#include "report/exception.h"
-#include "report/report.h"
+#include "tavik/report/exception.h"
+#include "tavik/report/report.h"
 
 using namespace tavik_library;
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "report/logo.h"
-#include "report/logo_data_p.h"
+#include "tavik/report/logo.h"
+#include "tavik/report/logo_data_p.h"
 
 using namespace tavik_library;
 

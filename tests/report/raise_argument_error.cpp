@@ -3,8 +3,8 @@
 // the message of the exception that reaches it, once the dialog is answered.
 #include <cstdio>
 
-#include "display/display.h"
-#include "report/exception.h"
+#include "tavik/display/display.h"
+#include "tavik/report/exception.h"
 
 int main() {
     using namespace tavik_library;

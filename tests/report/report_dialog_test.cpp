@@ -7,9 +7,9 @@
 #include <string>
 
 #include "dialog_harness.h"
-#include "report/exception.h"
-#include "report/logo.h"
-#include "report/report.h"
+#include "tavik/report/exception.h"
+#include "tavik/report/logo.h"
+#include "tavik/report/report.h"
 
 using namespace dialog_test;
 

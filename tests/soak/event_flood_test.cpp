@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "display/display.h"
-#include "display/headless_display.h"
+#include "tavik/display/display.h"
+#include "tavik/display/headless_display.h"
 #include "tests/soak/memory_p.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "display/headless_display.h"
+#include "tavik/display/headless_display.h"
 #include "game/frame_loop.h"
 #include "tests/soak/memory_p.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
-#include "display/native_display_p.h"
+#include "tavik/display/display.h"
+#include "tavik/display/native_display_p.h"
 #include "support/x_server.h"
-#include "report/exception.h"
+#include "tavik/report/exception.h"
 #include "tests/soak/memory_p.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "report/exception.h"
+#include "tavik/report/exception.h"
 
 // Runs `statement`; returns the message of the `Exception` it throws, or
 // records a failure and returns "<no exception>".

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "image/image.h"
+#include "tavik/image/image.h"
 
 namespace tavik_test {
 

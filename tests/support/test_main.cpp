@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "report/report.h"
+#include "tavik/report/report.h"
 
 int main(int argc, char** argv) {
     // The window tests choose their window system themselves, and start

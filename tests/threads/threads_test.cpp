@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "image/image.h"
+#include "tavik/image/image.h"
 #include "support/image_values.h"
 #include "support/replaced_new.h"
-#include "threads/parallel_p.h"
-#include "threads/threads.h"
+#include "tavik/threads/parallel_p.h"
+#include "tavik/threads/threads.h"
 
 using namespace tavik_library;
 using tavik_test::random_image;

@@ -190,7 +190,7 @@ void write_source(const std::string& directory, const Cell& cell, const std::vec
     out << "// The " << cell.w << " x " << cell.h << " bitmap font, " << words.size()
         << " words. Made by tools/fontgen from DejaVu Sans Mono\n"
            "// (licence in LICENSE-DejaVu.txt beside this file); regenerate rather than edit.\n"
-           "#include \"draw/fonts/font_tables_p.h\"\n\n"
+           "#include \"tavik/draw/fonts/font_tables_p.h\"\n\n"
            "namespace tavik_library::detail {\n\n"
         << "const uint32_t " << name << "[" << words.size() << "] = {\n";
     char text[16];

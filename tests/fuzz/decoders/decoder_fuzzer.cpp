@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "files/codecs_p.h"
-#include "files/planar_p.h"
-#include "report/report.h"
+#include "tavik/files/codecs_p.h"
+#include "tavik/files/planar_p.h"
+#include "tavik/report/report.h"
 
 namespace files = tavik_library::files;
 

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "image/image.h"
-#include "image/list.h"
-#include "image/stats.h"
-#include "report/exception.h"
+#include "tavik/image/image.h"
+#include "tavik/image/list.h"
+#include "tavik/image/stats.h"
+#include "tavik/report/exception.h"
 #include "tests/fuzz/program/reader.h"
 
 namespace tavik_fuzz {

@@ -1,0 +1,23 @@
+// The Wayland backend's entry points for the platform layer.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tavik/display/platform/platform.h"
+
+namespace tavik_library::platform::wayland {
+
+// A window on the compositor named by WAYLAND_DISPLAY; null, with `error`
+// saying why, when there is none or it cannot show a window.
+std::unique_ptr<Window> open_window(std::string& error);
+// Whether WAYLAND_DISPLAY names a compositor that accepts a connection.
+bool compositor_reachable();
+FrameExtents frame_extents();
+// The first output's current mode, in pixels.
+bool current_mode(DisplayMode& mode);
+bool enumerate_mode(uint32_t index, DisplayMode& mode);
+// The largest integer scale among the outputs; 0 without a compositor.
+int32_t output_scale();
+
+}  // namespace tavik_library::platform::wayland

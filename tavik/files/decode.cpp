@@ -1,0 +1,150 @@
+// Reading a picture: opening the file, telling the format by its first
+// bytes, and the checks every decoder shares.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "tavik/files/codecs_p.h"
+
+namespace tavik_library::files {
+
+FileError::FileError(FileErrorKind kind, const char* format, ...) : kind(kind) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(detail, sizeof detail, format, arguments);
+    va_end(arguments);
+}
+
+void check_size(const Layout& layout, uint64_t max_pixels, size_t element_size) {
+    const uint64_t pixels = uint64_t{layout.width} * layout.height;
+    if (pixels > max_pixels) {
+        throw FileError(FileErrorKind::too_large, "announces %ux%u pixels, more than the limit of %llu",
+                        layout.width, layout.height, static_cast<unsigned long long>(max_pixels));
+    }
+    // The image's element count and byte size are 32-bit quantities.
+    if (pixels * layout.channels * element_size > std::numeric_limits<uint32_t>::max()) {
+        throw FileError(FileErrorKind::too_large, "announces %ux%u pixels of %u channels, too many for one image",
+                        layout.width, layout.height, layout.channels);
+    }
+}
+
+size_t ByteSource::read_underlying(uint8_t* target, size_t count) {
+    if (file_) {
+        const size_t got = std::fread(target, 1, count, file_);
+        if (got < count && std::ferror(file_)) failed_ = true;
+        return got;
+    }
+    const size_t got = std::min(count, size_ - position_);
+    if (got != 0) std::memcpy(target, data_ + position_, got);
+    position_ += got;
+    return got;
+}
+
+size_t ByteSource::read(void* target, size_t count) {
+    auto* out = static_cast<uint8_t*>(target);
+    size_t done = 0;
+    while (ahead_position_ < ahead_count_ && done < count) out[done++] = ahead_[ahead_position_++];
+    if (done == count) return done;
+    return done + read_underlying(out + done, count - done);
+}
+
+size_t ByteSource::peek(uint8_t* target, size_t count) {
+    count = std::min(count, sizeof ahead_);
+    std::memmove(ahead_, ahead_ + ahead_position_, ahead_count_ - ahead_position_);
+    ahead_count_ -= ahead_position_;
+    ahead_position_ = 0;
+    if (ahead_count_ < count) ahead_count_ += read_underlying(ahead_ + ahead_count_, count - ahead_count_);
+    const size_t available = std::min(count, ahead_count_);
+    std::memcpy(target, ahead_, available);
+    return available;
+}
+
+Format detect_format(ByteSource& source) {
+    uint8_t head[8] = {};
+    const size_t got = source.peek(head, sizeof head);
+    if (source.failed()) throw FileError(FileErrorKind::unreadable, "cannot be read (%s)", std::strerror(EIO));
+    static const uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got == 8 && std::memcmp(head, png_signature, 8) == 0) return Format::png;
+    if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return Format::jpeg;
+    if (got >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7') {
+        if (head[1] >= '5') return Format::pnm;
+        throw FileError(FileErrorKind::unsupported, "is a PNM file of kind P%c, which is not read (binary P5, P6 and "
+                                                    "P7 are)", head[1]);
+    }
+    if (got == 0) throw FileError(FileErrorKind::not_an_image, "is empty");
+    throw FileError(FileErrorKind::not_an_image, "is not a PNG, JPEG or binary PNM image");
+}
+
+namespace {
+
+// The rest of a source in one block, for the JPEG decoder.
+std::vector<uint8_t> read_rest(ByteSource& source) {
+    std::vector<uint8_t> bytes;
+    size_t used = 0;
+    // One byte more than expected, so that a file of the size it announced
+    // is read whole by the first read, which then also sees its end.
+    size_t block = source.expected_size() != 0 ? source.expected_size() + 1 : 64 * 1024;
+    for (;; block = bytes.size() * 2) {
+        bytes.resize(block);
+        const size_t got = source.read(bytes.data() + used, bytes.size() - used);
+        used += got;
+        if (used < bytes.size()) break;
+    }
+    if (source.failed()) throw FileError(FileErrorKind::unreadable, "cannot be read (%s)", std::strerror(EIO));
+    bytes.resize(used);
+    return bytes;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+void decode(ByteSource& source, PixelSink& sink) {
+    switch (detect_format(source)) {
+        case Format::png: decode_png(source, sink); break;
+        case Format::pnm: decode_pnm(source, sink); break;
+        case Format::jpeg: {
+            const std::vector<uint8_t> bytes = read_rest(source);
+            decode_jpeg(bytes.data(), bytes.size(), sink);
+            break;
+        }
+    }
+}
+
+void decode_file(const char* filename, PixelSink& sink) {
+    const int descriptor = ::open(filename, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) throw FileError(FileErrorKind::missing, "does not exist");
+        throw FileError(FileErrorKind::unreadable, "cannot be opened (%s)", std::strerror(error));
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(descriptor);
+        throw FileError(FileErrorKind::unreadable, "is a folder, not a file");
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(descriptor, "rb"));
+    if (!file) {
+        ::close(descriptor);
+        throw std::bad_alloc();
+    }
+    ByteSource source(file.get(), S_ISREG(status.st_mode) ? static_cast<size_t>(status.st_size) : 0);
+    decode(source, sink);
+}
+
+void write_all(std::FILE* out, const void* bytes, size_t count) {
+    if (count != 0 && std::fwrite(bytes, 1, count, out) != count) {
+        throw FileError(FileErrorKind::unwritable, "%s", std::strerror(errno ? errno : EIO));
+    }
+}
+
+}  // namespace tavik_library::files

@@ -1,0 +1,138 @@
+// Between the files' interleaved samples and Tavik<T>'s planes: the sink
+// that fills a new image as rows arrive, and the source that hands out an
+// image's rows interleaved and clamped.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
+#include "tavik/files/codecs_p.h"
+#include "tavik/files/planar_fast_p.h"
+#include "tavik/image/image.h"
+
+namespace tavik_library::files {
+
+// A sample value as stored into an element: 16-bit samples keep their value
+// except in 8-bit elements, which take the high byte.
+template <typename T, typename S>
+inline T from_sample(S sample) {
+    if constexpr (std::is_same_v<T, unsigned char> && std::is_same_v<S, uint16_t>) {
+        return static_cast<T>(sample >> 8);
+    } else {
+        return static_cast<T>(sample);
+    }
+}
+
+// An element as a sample of at most `top` (255 or 65535): clamped, truncated
+// toward zero, NaN as 0.
+template <typename S, typename T>
+inline S to_sample(T value) {
+    constexpr S top = static_cast<S>(~S{0});
+    if constexpr (std::is_same_v<T, unsigned char> && std::is_same_v<S, uint8_t>) {
+        return value;
+    } else if constexpr (std::is_integral_v<T>) {
+        return value <= 0 ? S{0} : value >= static_cast<T>(top) ? top : static_cast<S>(value);
+    } else {
+        if (!(value > 0)) return 0;  // also NaN
+        return value >= static_cast<T>(top) ? top : static_cast<S>(value);
+    }
+}
+
+// Interleaved samples of `pixels` pixels into `channels` planes `plane_size`
+// apart, in one pass over the samples.
+template <typename T, typename S, uint32_t channels>
+inline void deinterleave(const S* __restrict samples, size_t pixels, T* __restrict target, size_t plane_size) {
+    size_t i = 0;
+    if constexpr (std::is_same_v<T, unsigned char> && std::is_same_v<S, uint8_t> && channels > 1) {
+        uint8_t* planes[channels];
+        for (uint32_t c = 0; c < channels; ++c) planes[c] = target + c * plane_size;
+        i = deinterleave_bytes_fast(samples, pixels, channels, planes);
+    }
+    for (; i < pixels; ++i) {
+        for (uint32_t c = 0; c < channels; ++c) target[c * plane_size + i] = from_sample<T>(samples[i * channels + c]);
+    }
+}
+
+template <typename T, typename S, uint32_t channels>
+inline void interleave(const T* __restrict source, size_t pixels, size_t plane_size, S* __restrict samples) {
+    size_t i = 0;
+    if constexpr (std::is_same_v<T, unsigned char> && std::is_same_v<S, uint8_t> && channels > 1) {
+        const uint8_t* planes[channels];
+        for (uint32_t c = 0; c < channels; ++c) planes[c] = source + c * plane_size;
+        i = interleave_bytes_fast(planes, pixels, channels, samples);
+    }
+    for (; i < pixels; ++i) {
+        for (uint32_t c = 0; c < channels; ++c) samples[i * channels + c] = to_sample<S>(source[c * plane_size + i]);
+    }
+}
+
+template <typename T>
+class ImageSink final : public PixelSink {
+public:
+    Tavik<T> image;
+
+    void begin(const Layout& layout) override {
+        check_size(layout, max_pixels, sizeof(T));
+        layout_ = layout;
+        image = Tavik<T>(layout.width, layout.height, 1, layout.channels);
+    }
+
+    void put_rows(uint32_t y, uint32_t count, const void* samples) override {
+        if (layout_.bits == 16) {
+            put<uint16_t>(y, count, static_cast<const uint16_t*>(samples));
+        } else {
+            put<uint8_t>(y, count, static_cast<const uint8_t*>(samples));
+        }
+    }
+
+private:
+    Layout layout_;
+
+    template <typename S>
+    void put(uint32_t y, uint32_t count, const S* samples) {
+        const size_t pixels = size_t{count} * layout_.width;
+        const size_t plane = size_t{layout_.width} * layout_.height;
+        T* target = image.data + size_t{y} * layout_.width;
+        switch (layout_.channels) {
+            case 1: deinterleave<T, S, 1>(samples, pixels, target, plane); break;
+            case 2: deinterleave<T, S, 2>(samples, pixels, target, plane); break;
+            case 3: deinterleave<T, S, 3>(samples, pixels, target, plane); break;
+            default: deinterleave<T, S, 4>(samples, pixels, target, plane); break;
+        }
+    }
+};
+
+template <typename T>
+class ImageSource final : public PixelSource {
+public:
+    ImageSource(const Tavik<T>& image, uint32_t bits) : image_(image) {
+        layout = {image.width, image.height, image.channels, bits};
+    }
+
+    void get_rows(uint32_t y, uint32_t count, void* samples) const override {
+        if (layout.bits == 16) {
+            get<uint16_t>(y, count, static_cast<uint16_t*>(samples));
+        } else {
+            get<uint8_t>(y, count, static_cast<uint8_t*>(samples));
+        }
+    }
+
+private:
+    const Tavik<T>& image_;
+
+    template <typename S>
+    void get(uint32_t y, uint32_t count, S* samples) const {
+        const size_t pixels = size_t{count} * layout.width;
+        const size_t plane = size_t{layout.width} * layout.height;
+        const T* source = image_.data + size_t{y} * layout.width;
+        switch (layout.channels) {
+            case 1: interleave<T, S, 1>(source, pixels, plane, samples); break;
+            case 2: interleave<T, S, 2>(source, pixels, plane, samples); break;
+            case 3: interleave<T, S, 3>(source, pixels, plane, samples); break;
+            default: interleave<T, S, 4>(source, pixels, plane, samples); break;
+        }
+    }
+};
+
+}  // namespace tavik_library::files

@@ -1,0 +1,51 @@
+// TavikList<T>: an ordered, growable list of images.
+#pragma once
+
+#include <cstdint>
+
+#include "tavik/image/image.h"
+
+namespace tavik_library {
+
+/// An ordered, growable list of images.
+///
+/// The list owns an array of `capacity` image objects (0 or a power of two),
+/// of which the first `size` are in use; the images in it own their buffers
+/// or are views, by the rules of Tavik. A copy of a list owns copies of all
+/// its images. Fonts are lists of glyphs indexed by character code
+/// (get_font()).
+template <typename T>
+class TavikList {
+public:
+    uint32_t size = 0;         ///< Images in use, data[0] to data[size - 1].
+    uint32_t capacity = 0;     ///< Images the array holds: 0 or a power of two.
+    Tavik<T>* data = nullptr;  ///< The array, null when capacity is 0.
+
+    /// An empty list.
+    TavikList() = default;
+    /// A list of owning copies of all of `other`'s images.
+    TavikList(const TavikList& other);
+    /// Frees the images and the array.
+    ~TavikList();
+    /// Becomes a list of owning copies of all of `other`'s images.
+    TavikList& operator=(const TavikList& other);
+
+    /// Sets `size` to n: the array grows to the next power of two and shrinks
+    /// only when more than three quarters of it would stay unused.
+    TavikList& assign(uint32_t n);
+    /// n images of the given size, contents not initialised.
+    TavikList& assign(uint32_t n, uint32_t width, uint32_t height, uint32_t depth, uint32_t channels);
+    /// Inserts before `position`: a view of `image` when `shared`, else a copy.
+    TavikList& insert(const Tavik<T>& image, uint32_t position, bool shared = false);
+    /// Inserts copies of all of `list`'s images, in order, from `position` on.
+    TavikList& insert(const TavikList& list, uint32_t position);
+    /// Whether the list holds no image.
+    bool is_empty() const { return data == nullptr || size == 0; }
+
+    /// A copy of the smallest built-in font at least `height` pixels tall:
+    /// 512 images, glyph g (3 channels, values 0 and 1) at g and its
+    /// one-channel mask at 256 + g.
+    static TavikList get_font(uint32_t height);
+};
+
+}  // namespace tavik_library
