@@ -45,10 +45,10 @@ int main() {
     TavikDisplay display(background, "Animation: Space pauses, Escape quits");
     bool paused = false;
     uint32_t last_key = 0;
-    while (!display.is_closed && display.key != 27) {
+    while (!display.is_closed && display.key != keys::escape) {
         // A key counts once when it goes down, however long it is held.
         const uint32_t key = display.key;
-        if (key == ' ' && last_key != ' ') paused = !paused;
+        if (key == keys::space && last_key != keys::space) paused = !paused;
         last_key = key;
         if (paused) {
             display.wait();

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
         TavikDisplay display(fitted(picture, width, height), argv[1]);
         display.set_title("%s (%u x %u)", argv[1], picture.width, picture.height);
-        while (!display.is_closed && display.key != 27) {
+        while (!display.is_closed && display.key != keys::escape) {
             display.wait();
             if (display.is_resized) {
                 // The user gave the window a new size: the buffer takes it,

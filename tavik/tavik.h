@@ -24,6 +24,9 @@
 //   tavik::get_logo   the built-in 40 x 38 warning logo     (report/logo.h)
 #pragma once
 
+/// \file
+/// The whole public library in one include.
+
 #include "tavik/tavik_version.h"
 
 #include "tavik/display/display.h"
@@ -42,9 +45,6 @@
 #include "tavik/report/report.h"
 #include "tavik/threads/threads.h"
 
-/// \file
-/// The whole public library in one include.
-
 /// The image library: the image type Tavik, its lists and statistics, the
 /// display and the exceptions.
 namespace tavik_library {
@@ -52,6 +52,13 @@ namespace tavik_library {
 /// threads for one image's work, the message dialog, the logo and the
 /// reports of errors.
 namespace tavik {}
+/// Named key codes: the numbers TavikDisplay stores in `key` and
+/// `key_history` and hands out in its input queue's key events. They are
+/// the Windows virtual-key codes, which every backend produces: letters by
+/// their capitals whatever the shift state, the digits of the main row by
+/// their characters, the other keys by the names on this page. Compare with
+/// the names (`display.key == keys::escape`), not with numbers.
+namespace keys {}
 /// The window-system layer under TavikDisplay, and its backends.
 namespace platform {
 /// An in-memory screen for displays: no window system needed, input

@@ -1,6 +1,9 @@
 // TavikDisplay: a window that shows one image and records what the user does.
 #pragma once
 
+/// \file
+/// TavikDisplay: a window that shows one image and records what the user does.
+
 #include <atomic>
 #include <cstdint>
 #include <exception>

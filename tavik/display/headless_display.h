@@ -2,6 +2,9 @@
 // read back what they show.
 #pragma once
 
+/// \file
+/// A display's windows on the headless screen, to play the user on them and read back what they show.
+
 #include "tavik/display/display.h"
 #include "tavik/display/platform/headless/headless.h"
 

@@ -5,6 +5,9 @@
 // ended between two looks at the fields is still two events here.
 #pragma once
 
+/// \file
+/// TavikInputEvent: one event of a display's input queue.
+
 #include <cstdint>
 
 namespace tavik_library {

@@ -9,6 +9,9 @@
 // may be called from any thread.
 #pragma once
 
+/// \file
+/// TavikInputQueue: the bounded, ordered queue of input events that a display fills.
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

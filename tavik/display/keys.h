@@ -10,6 +10,9 @@
 // a US keyboard.
 #pragma once
 
+/// \file
+/// Named key codes (keys::escape and the rest), as TavikDisplay reports them.
+
 #include <cstdint>
 
 namespace tavik_library::keys {

@@ -1,6 +1,9 @@
 // SignalEvent: a small auto-reset event.
 #pragma once
 
+/// \file
+/// SignalEvent: a small auto-reset event.
+
 #include <condition_variable>
 #include <mutex>
 

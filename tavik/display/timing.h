@@ -1,6 +1,9 @@
 // Pacing a loop at a fixed period.
 #pragma once
 
+/// \file
+/// Pacing a loop at a fixed period: tavik::wait() and the clock.
+
 #include <cstdint>
 
 namespace tavik_library::tavik {

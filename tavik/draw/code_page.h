@@ -15,6 +15,9 @@
 // one replacement character. Decoding never reads past the end of the input.
 #pragma once
 
+/// \file
+/// Text for the built-in fonts from UTF-8.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

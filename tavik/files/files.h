@@ -26,6 +26,9 @@
 // leaves the target image unchanged.
 #pragma once
 
+/// \file
+/// Image files: the options of Tavik<T>::load() and Tavik<T>::save().
+
 #include <cstdint>
 
 namespace tavik_library {

@@ -1,6 +1,9 @@
 // The pseudo-random source of the library and the game.
 #pragma once
 
+/// \file
+/// The pseudo-random source of the library and the game.
+
 #include <cstdint>
 
 namespace tavik_library::tavik {

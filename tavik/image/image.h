@@ -2,6 +2,9 @@
 // in the files of their subsystem, named beside each group.
 #pragma once
 
+/// \file
+/// Tavik<T>: the library's one image type.
+
 #include <cstdint>
 
 namespace tavik_library {

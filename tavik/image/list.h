@@ -1,6 +1,9 @@
 // TavikList<T>: an ordered, growable list of images.
 #pragma once
 
+/// \file
+/// TavikList<T>: an ordered, growable list of images.
+
 #include <cstdint>
 
 #include "tavik/image/image.h"

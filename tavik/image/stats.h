@@ -1,6 +1,9 @@
 // TavikStats: minimum, maximum, mean and variance of an image.
 #pragma once
 
+/// \file
+/// TavikStats: minimum, maximum, mean and variance of an image.
+
 #include <cstdint>
 
 #include "tavik/image/image.h"

@@ -1,6 +1,9 @@
 // tavik::dialog: a modal message box built from the image library.
 #pragma once
 
+/// \file
+/// A modal message box drawn by the library, with up to six buttons.
+
 #include "tavik/image/image.h"
 
 namespace tavik_library::tavik {

@@ -1,6 +1,9 @@
 // The library's exceptions.
 #pragma once
 
+/// \file
+/// The library's exceptions: TavikException and its kinds.
+
 #include <cstdarg>
 #include <exception>
 

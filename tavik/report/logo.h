@@ -1,6 +1,9 @@
 // The built-in logo shown by the error dialog.
 #pragma once
 
+/// \file
+/// The built-in logo shown by the error dialog.
+
 #include "tavik/image/image.h"
 
 namespace tavik_library::tavik {

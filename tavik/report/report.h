@@ -1,6 +1,9 @@
 // How the library's exceptions report their messages.
 #pragma once
 
+/// \file
+/// How the library's exceptions report their messages: tavik::set_report_mode().
+
 namespace tavik_library::tavik {
 
 /// How the library's exceptions report their messages, from their

@@ -12,6 +12,9 @@
 // results are identical, byte for byte, for any count.
 #pragma once
 
+/// \file
+/// How many threads the library may use for the work of one image.
+
 namespace tavik_library::tavik {
 
 /// Lets the library use up to `count` threads for one operation on a large

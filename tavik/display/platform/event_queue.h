@@ -1,6 +1,9 @@
 // The queue of one window's events, between its backend and the display.
 #pragma once
 
+/// \file
+/// The queue of one window's events, between its backend and the display (internal).
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>

@@ -4,6 +4,9 @@
 // in-memory screen for tests and for programs that want no window.
 #pragma once
 
+/// \file
+/// The platform layer under TavikDisplay; programs use its backend choice (platform::Backend).
+
 #include <cstdint>
 #include <functional>
 #include <memory>

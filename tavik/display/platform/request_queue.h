@@ -1,6 +1,9 @@
 // The native calls that other threads hand to one window's thread.
 #pragma once
 
+/// \file
+/// The native calls that other threads hand to one window's thread (internal).
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>

@@ -2,6 +2,9 @@
 // display modes, and calls that play the user.
 #pragma once
 
+/// \file
+/// The headless backend: an in-memory screen with windows, a pointer and a keyboard.
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -147,6 +150,8 @@ public:
     void settle();
 
     // --- The platform side ----------------------------------------------------
+    // The display's interface to its window, left out of the reference.
+    /// \cond internal
     void create(const WindowSpec& spec) override;
     void begin_event_loop() override;
     bool next_event(Event& event) override;
@@ -162,6 +167,7 @@ public:
     void warp_pointer(int32_t x, int32_t y) override;
     void send_set_cursor() override;
     void present(const uint32_t* pixels, uint32_t width, uint32_t height) override;
+    /// \endcond
 
 private:
     friend class Burst;
