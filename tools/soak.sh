@@ -5,7 +5,9 @@
 #   2. the library fuzzed for TAVIK_FUZZ_SECONDS (default 3600) on all cores
 #      but one, from the committed corpus plus what earlier runs added;
 #   3. each image-file decoder (PNG, JPEG, PNM) fuzzed for TAVIK_DECODER_RUNS
-#      executions (default 10^7), the three side by side on one core each.
+#      executions (default 10^7), the three side by side on one core each;
+#   4. the library's own exponential against glibc's over every float
+#      argument (the test command takes every 257th).
 # Figures are printed as each part ends; a finding stops the run and leaves
 # its input in build/fuzz/long/artifacts/.
 set -euo pipefail
@@ -18,6 +20,11 @@ configure_asan
 cmake --build build/asan --target tavik_soak_tests tavik_soak_game_tests
 TAVIK_SOAK_FRAMES=${TAVIK_SOAK_FRAMES:-100000} ASAN_OPTIONS=detect_leaks=1 build/asan/tests/soak/tavik_soak_game_tests
 ASAN_OPTIONS=detect_leaks=1 build/asan/tests/soak/tavik_soak_tests
+
+echo "== The library's exponential against glibc's, every float (Release build)"
+configure build/release -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release --target tavik_image_tests
+TAVIK_EXHAUSTIVE=1 build/release/tests/image/tavik_image_tests --gtest_filter='PortableExp.*' --gtest_brief=1
 
 echo "== Fuzzing (libFuzzer)"
 configure_fuzz

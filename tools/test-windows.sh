@@ -4,7 +4,9 @@
 #      check that the game imports only DLLs that Windows itself ships;
 #   2. every cross-built suite under Wine, in a Wine prefix made for this
 #      X server, with its wineserver kept running while ctest starts the tests;
-#   3. the game's Windows program, played from outside by the Linux game suite.
+#   3. the values that depend on math functions, the same bits as the Linux
+#      build's (tools/compare-platform-values.sh);
+#   4. the game's Windows program, played from outside by the Linux game suite.
 #   tools/test-windows.sh [LINUX-BUILD]
 # LINUX-BUILD is a configured Linux build folder holding the game suite
 # (default build/asan, which tools/test.sh builds first).
@@ -93,6 +95,9 @@ echo "-- the cross-built suites under Wine"
 # Now and then Wine fails to start a test process at all (it ends in
 # 0.01 s without a line of output); such a test gets one more start.
 bounded 600 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --repeat until-pass:2
+
+echo "-- the values that depend on math functions, against the Linux build's"
+tools/compare-platform-values.sh "$host_build" "$build"
 
 echo "-- the Windows program under Wine, played from outside"
 if ! [ -f "$host_build/CMakeCache.txt" ]; then

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "tavik/draw/ellipse_direction_p.h"
 #include "tavik/draw/shape_blend_p.h"
 #include "tavik/image/image.h"
+#include "tavik/image/portable_math_p.h"
 #include "tavik/report/exception.h"
 
 namespace tavik_library {
@@ -83,15 +85,19 @@ void draw_from_moments(const Scanline& scanline, uint32_t height, int x0, int y0
     }
 }
 
+}  // namespace
+
 // A unit vector along (ru, rv) for the double-precision path, also when a
-// component is infinite or the squares overflow single precision.
-void unit_direction(float ru, float rv, double& cu, double& cv) {
-    double u = ru, v = rv;
+// component is infinite or the squares overflow single precision. The length
+// is correctly rounded: the system's hypot differs in the last place between
+// platforms.
+void detail::ellipse_unit_direction(float ru, float rv, double& cu, double& cv) {
+    float u = ru, v = rv;
     if (std::isinf(u) || std::isinf(v)) {
-        u = std::isinf(u) ? std::copysign(1.0, u) : 0.0;
-        v = std::isinf(v) ? std::copysign(1.0, v) : 0.0;
+        u = std::isinf(u) ? std::copysign(1.0f, u) : 0.0f;
+        v = std::isinf(v) ? std::copysign(1.0f, v) : 0.0f;
     }
-    const double n = std::hypot(u, v);
+    const double n = std::isnan(u) || std::isnan(v) ? NAN : detail::correctly_rounded_hypot(u, v);
     if (n > 0) {
         cu = u / n;
         cv = v / n;
@@ -100,8 +106,6 @@ void unit_direction(float ru, float rv, double& cu, double& cv) {
         cv = 0;
     }
 }
-
-}  // namespace
 
 template <>
 Tavik<unsigned char>& Tavik<unsigned char>::draw_ellipse(int x0, int y0, float r1, float r2, float ru, float rv,
@@ -161,7 +165,7 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_ellipse(int x0, int y0, float r
         du = cu;
         dv = cv;
     } else {
-        unit_direction(ru, rv, du, dv);
+        detail::ellipse_unit_direction(ru, rv, du, dv);
     }
     const double largest = FLT_MAX;  // an infinite radius reaches past any image all the same
     draw_from_moments(scanline, height, x0, y0, std::min<double>(ra, largest), std::min<double>(rb, largest), du,

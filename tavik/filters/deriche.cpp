@@ -10,6 +10,7 @@
 // filters/deriche_avx2.cpp filters the blocks with both passes at once.
 // Lines are independent: a large image's lines may be shared among threads.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "tavik/filters/deriche_p.h"
 #include "tavik/image/image.h"
 #include "tavik/image/pixel_math_p.h"
+#include "tavik/image/portable_math_p.h"
 #include "tavik/image/vector_clones_p.h"
 #include "tavik/report/exception.h"
 #include "tavik/threads/parallel_p.h"
@@ -34,8 +36,10 @@ struct Coefficients {
 
     explicit Coefficients(float sigma) {
         const float alpha = sigma > 0 ? float(double{1.695f} / sigma) : 20.0f;
-        const float ea = float(std::exp(double{alpha}));
-        const float ema = float(std::exp(-double{alpha}));
+        // e^alpha from the library's own exponential: the system's differs in
+        // the last place between platforms.
+        const float ea = float(detail::portable_exp(double{alpha}));
+        const float ema = float(detail::portable_exp(-double{alpha}));
         const float ema2 = float(double{ema} * ema);
         b1 = float(2.0 * ema);
         b2 = -ema2;
@@ -56,6 +60,15 @@ struct Coefficients {
         coefp = float(double{k} + coefn);
     }
 };
+
+}  // namespace
+
+std::array<float, 8> detail::deriche_coefficients(float sigma) {
+    const Coefficients k(sigma);
+    return {k.a0, k.a1, k.a2, k.a3, k.b1, k.b2, k.coefp, k.coefn};
+}
+
+namespace {
 
 // Whether every sum of the two passes stays below 2^30 in size for any
 // input of 0 to 255, so that its conversion cannot reach the ends of the

@@ -2,10 +2,16 @@
 // and filters/deriche_avx2.cpp. Private to the library.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace tavik_library::detail {
+
+// The single-precision coefficients of a sigma, as the filter computes
+// them: a0, a1, a2, a3, b1, b2, coefp, coefn (for the check that every
+// platform computes the same ones).
+std::array<float, 8> deriche_coefficients(float sigma);
 
 // The coefficients of one sigma, in this order, and whether every sum of
 // the two passes on inputs 0 to 255 is known to stay below 2^30 in size.

@@ -5,42 +5,30 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "tavik/draw/opacity_p.h"
+#include "tavik/filters/plasma_formulas_p.h"
 #include "tavik/filters/random.h"
 #include "tavik/image/image.h"
 #include "tavik/image/pixel_math_p.h"
+#include "tavik/image/portable_math_p.h"
 
 namespace tavik_library {
 
 namespace {
 
-// The two factors of a Gaussian draw, one per 15-bit random number: the
-// radius sqrt(-2 log u) and the cosine of the angle 2 pi v. The factor and
-// the term keep the logarithm finite. Both are tabulated once, the same
-// doubles the formulas give, as a plasma needs millions of them.
-struct GaussianFactors {
-    std::vector<double> radius, cosine;
-
-    GaussianFactors() : radius(tavik::rand_max + 1), cosine(tavik::rand_max + 1) {
-        for (int r = 0; r <= tavik::rand_max; ++r) {
-            const double u = r / 32767.0;
-            radius[r] = std::sqrt(-2 * std::log(u * 0.9999999998 + 1e-10));
-            cosine[r] = std::cos(6.2831853071795862 * (r / 32767.0));
-        }
-    }
-};
-
-// Two draws, r1 for the radius then r2 for the angle.
-double gaussian_draw(const GaussianFactors& factors) {
+// A Gaussian draw from two 15-bit random numbers, r1 for the radius then r2
+// for the angle. Its two factors come from tables (plasma_formulas_p.h), the
+// same on every platform, as a plasma needs millions of them.
+static_assert(detail::plasma_table_size == tavik::rand_max + 1);
+double gaussian_draw() {
     const int r1 = tavik::rand();
     const int r2 = tavik::rand();
-    return factors.radius[r1] * factors.cosine[r2];
+    return detail::plasma_radius[r1] * detail::plasma_cosine[r2];
 }
 
 // The largest |g| a draw can give (u = 0, v = 0).
-const double largest_draw = std::sqrt(-2 * std::log(1e-10));
+const double largest_draw = detail::plasma_radius[0];
 
 // Redraws allowed for one centre whose value some draw could bring into
 // 0..255. Far more than a plasma with displacements of the order of the value
@@ -116,7 +104,9 @@ private:
         const double a = value_of(0.0), b = double(value_of(1.0)) - a;
         if (b == 0) return a >= 0 && a <= 255 ? 1.0 : 0.0;
         const double g0 = (0 - a) / b, g1 = (255 - a) / b;
-        return 0.5 * (std::erfc(std::min(g0, g1) / std::sqrt(2.0)) - std::erfc(std::max(g0, g1) / std::sqrt(2.0)));
+        // The library's own erfc: the system's differs between platforms.
+        return 0.5 * (detail::portable_erfc(std::min(g0, g1) / std::sqrt(2.0)) -
+                      detail::portable_erfc(std::max(g0, g1) / std::sqrt(2.0)));
     }
 
     // Draws until the displaced value lies in 0..255 and returns it truncated.
@@ -127,7 +117,7 @@ private:
     template <typename Value>
     unsigned char displaced_centre(const Value& value_of) {
         redraws_left_ += redraws_per_centre;
-        float value = value_of(gaussian_draw(factors_));
+        float value = value_of(gaussian_draw());
         if (!(value >= 0 && value <= 255) && redraws_left_ > 0) {
             const float low = value_of(-largest_draw), high = value_of(largest_draw);
             const bool reachable =
@@ -135,7 +125,7 @@ private:
             const int64_t limit = std::min<int64_t>(redraw_limit, redraws_left_);
             int64_t redraw = 0;
             for (; reachable && redraw < limit && !(value >= 0 && value <= 255); ++redraw) {
-                value = value_of(gaussian_draw(factors_));
+                value = value_of(gaussian_draw());
             }
             redraws_left_ -= redraw;
         }
@@ -143,14 +133,7 @@ private:
         return static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f));
     }
 
-    // Built on the first plasma and kept.
-    static const GaussianFactors& factors() {
-        static const GaussianFactors built;
-        return built;
-    }
-
     Tavik<unsigned char>& image_;
-    const GaussianFactors& factors_ = factors();
     const float opacity_;
     const detail::OpacityWeights weights_;
     const double scale_;
