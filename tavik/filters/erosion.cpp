@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tavik/image/image.h"
+#include "tavik/image/plain_paths_p.h"
 #include "tavik/image/vector_clones_p.h"
 #include "tavik/report/exception.h"
 #include "tavik/threads/parallel_p.h"
@@ -210,7 +211,8 @@ Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char
             mask.width, mask.height, mask.depth, mask.channels, static_cast<const void*>(mask.data));
     }
     Tavik result(width, height, depth, channels);
-    if (is_full_square_of_3(mask)) {
+    const bool plain = detail::plain_paths_only();
+    if (is_full_square_of_3(mask) && !plain) {
         erode_3x3(result.data, data, width, height, size_t{depth} * channels);
         return result;
     }
@@ -222,7 +224,7 @@ Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char
     // size (or 16 MiB); a mask of very many slices on a thin image folds its
     // rows directly instead.
     const uint64_t cache_bytes = uint64_t{mask.depth} * RowMinimums::slots_per_slice(mask.height) * width;
-    const bool cached = same_columns_in_every_row && cache_bytes <= std::max<uint64_t>(4 * uint64_t{size()}, 1 << 24);
+    const bool cached = same_columns_in_every_row && !plain && cache_bytes <= std::max<uint64_t>(4 * uint64_t{size()}, 1 << 24);
     const bool three_rows_at_once =
         cached && offsets.size() == 3 && RowMinimums::holds_an_output_row(mask.height);
     const int64_t before_z = reach_before(mask.depth);
