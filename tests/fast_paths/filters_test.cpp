@@ -1,8 +1,9 @@
 // The filters' fast paths against their plain forms: erosion's 3 x 3 path
 // and row-minimum cache against folding every offset; the recursive
-// Gaussian's AVX2 blocks against the portable ones, along each axis and
-// all three at once.
+// Gaussian's AVX2 blocks (long lines in segments too) against the portable
+// ones, along each axis and all three at once.
 #include "random_cases.h"
+#include "tavik/filters/deriche_p.h"
 
 namespace tavik_fast_paths {
 namespace {
@@ -51,9 +52,15 @@ TEST(FastPaths, RecursiveGaussianMatchesThePortableBlocks) {
     Random random("deriche");
     for (unsigned long round = 0; round < rounds(300); ++round) {
         SCOPED_TRACE(case_trace(round));
-        const Image picture = random.image(random.shape(20000));
-        const float sigma = random_sigma(random);
         const char axis = random.pick<char>({'x', 'y', 'z'});
+        std::vector<uint32_t> shape = random.shape(20000);
+        if (random.chance(10)) {
+            // Lines long enough to be filtered in segments, a few of them.
+            shape = {1 + random.below(3), 1 + random.below(3), 1, 1};
+            shape[axis - 'x'] = tavik_library::detail::long_line + random.below(40);
+        }
+        const Image picture = random.image(shape);
+        const float sigma = random_sigma(random);
         Image fast = picture;
         fast.deriche(sigma, axis);
         Image plain = picture;
