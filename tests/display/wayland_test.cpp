@@ -207,7 +207,7 @@ TEST_F(WaylandDisplay, ExtremeCoordinatesAreKeptWithoutOverflow) {
     }
     for (const int size : {INT_MIN, INT_MIN + 1, INT_MAX - 1, INT_MAX}) {
         SCOPED_TRACE(testing::Message() << "resize(" << size << ", " << size << ")");
-        EXPECT_THROW(display.resize(size, size), std::bad_alloc);
+        EXPECT_THROW(display.resize(size, size), TavikArgumentException);
         EXPECT_EQ(display.width, 64u);
         EXPECT_EQ(display.window_width, 64u);
     }

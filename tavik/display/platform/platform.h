@@ -216,4 +216,12 @@ void change_mode(const DisplayMode& mode);
 /// cannot tell.
 uint32_t suggested_scale();
 
+/// The largest window a window system holds, in window pixels.
+struct WindowLimits {
+    uint32_t side = 0;    ///< Along either axis.
+    uint64_t pixels = 0;  ///< Width times height.
+};
+/// The selected backend's limits, known without asking the window system.
+WindowLimits window_limits();
+
 }  // namespace tavik_library::platform
