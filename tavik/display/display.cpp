@@ -11,9 +11,9 @@
 #include "tavik/display/frame_offsets_p.h"
 #include "tavik/display/platform/clamp_p.h"
 #include "tavik/display/wakeup_p.h"
+#include "tavik/display/window_limits_p.h"
 #include "tavik/image/pixel_math_p.h"
 #include "tavik/image/stats.h"
-#include "tavik/display/window_limits_p.h"
 #include "tavik/report/exception.h"
 
 namespace tavik_library {

@@ -2,9 +2,10 @@
 //
 // A program may choose with select_backend() before its first display. On
 // Linux, TAVIK_PLATFORM (wayland, x11 or headless) chooses otherwise; else
-// Wayland when WAYLAND_DISPLAY names a compositor that accepts a connection,
-// X11 otherwise. The automatic choice is made once, when first needed. On
-// Windows the backend is win32 unless the program chose the headless one.
+// Wayland when WAYLAND_DISPLAY names a compositor that answers within a few
+// seconds, X11 otherwise. The automatic choice is made once, when first
+// needed. On Windows the backend is win32 unless the program chose the
+// headless one.
 #include "tavik/display/platform/platform.h"
 
 #include <algorithm>

@@ -11,7 +11,8 @@ namespace tavik_library::platform::wayland {
 // A window on the compositor named by WAYLAND_DISPLAY; null, with `error`
 // saying why, when there is none or it cannot show a window.
 std::unique_ptr<Window> open_window(std::string& error);
-// Whether WAYLAND_DISPLAY names a compositor that accepts a connection.
+// Whether WAYLAND_DISPLAY names a compositor that answers a round trip
+// within answer_timeout (connection_p.h).
 bool compositor_reachable();
 FrameExtents frame_extents();
 // A window's two frames share one shared-memory pool, whose size and every
