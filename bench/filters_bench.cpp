@@ -88,6 +88,20 @@ static void BM_Erosion3(benchmark::State& state) {
 }
 BENCHMARK(BM_Erosion3)->Args({256, 360})->Args({2048, 2048})->Unit(benchmark::kMillisecond);
 
+// Masks whose rows all select the same columns, through the row-minimum
+// cache: a 5 x 5 square on one slice, and 3 x 3 x 3 and 1 x 1 x 3 cubes
+// across slices.
+static void BM_ErosionMask(benchmark::State& state) {
+    const Image image = textured(512, 512).get_resize(-100, -100, 8, -100, 1);
+    const Image mask(uint32_t(state.range(0)), uint32_t(state.range(1)), uint32_t(state.range(2)), 1, 1);
+    for (auto _ : state) {
+        Image eroded = image.get_erosion(mask);
+        benchmark::DoNotOptimize(eroded.data);
+    }
+    count_elements(state, image);
+}
+BENCHMARK(BM_ErosionMask)->Args({5, 5, 1})->Args({3, 3, 3})->Args({1, 1, 3})->Unit(benchmark::kMillisecond);
+
 // The background's noise: one draw per element.
 static void BM_Noise20(benchmark::State& state) {
     Image image(256, 360, 1, 3, 0);

@@ -7,7 +7,10 @@
 #   3. each image-file decoder (PNG, JPEG, PNM) fuzzed for TAVIK_DECODER_RUNS
 #      executions (default 10^7), the three side by side on one core each;
 #   4. the library's own exponential against glibc's over every float
-#      argument (the test command takes every 257th).
+#      argument (the test command takes every 257th);
+#   5. the fast paths against their plain forms for TAVIK_FAST_PATHS_ROUNDS
+#      times the test command's rounds (default 200), from a seed of the
+#      clock's unless TAVIK_FAST_PATHS_SEED gives one.
 # Figures are printed as each part ends; a finding stops the run and leaves
 # its input in build/fuzz/long/artifacts/.
 set -euo pipefail
@@ -64,4 +67,10 @@ for index in "${!decoders[@]}"; do
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/log" | sed "s/^/$decoder: /"
 done
 [ "$failed" -eq 0 ] || exit 1
+
+echo "== Fast paths against their plain forms (AddressSanitizer, UndefinedBehaviorSanitizer)"
+cmake --build build/asan --target tavik_fast_paths_tests
+# The seed is printed with every failure, so that the case can be run again.
+TAVIK_FAST_PATHS_SEED=${TAVIK_FAST_PATHS_SEED:-$(date +%s)} TAVIK_FAST_PATHS_ROUNDS=${TAVIK_FAST_PATHS_ROUNDS:-200} \
+    build/asan/tests/fast_paths/tavik_fast_paths_tests --gtest_brief=1
 echo "tavik: the long runs found nothing"

@@ -4,7 +4,7 @@
 #   2. the display, report and threads suites (the threaded ones) under
 #      ThreadSanitizer;
 #   3. the Release build of the game and the benchmarks, so both keep compiling,
-#      and the image, filters, threads, draw and planar tests of that build
+#      and the image, filters, threads, draw, planar and fast-path tests of that build
 #      run on an emulated processor without AVX2 or SSSE3 (qemu-user), where
 #      the library takes its portable paths instead of its vector ones;
 #   4. a separate project that links the library through add_subdirectory,
@@ -46,15 +46,15 @@ fi
 
 stage "Release build of the game and the benchmarks"
 configure build/release -DCMAKE_BUILD_TYPE=Release -DTAVIK_BUILD_BENCHMARKS=ON -DTAVIK_BUILD_GAME=ON \
-    -DTAVIK_BUILD_TESTS=ON "-DTAVIK_TEST_SUITES=image;filters;threads;draw;files"
+    -DTAVIK_BUILD_TESTS=ON "-DTAVIK_TEST_SUITES=image;filters;threads;draw;files;fast_paths"
 cmake --build build/release -j "$jobs"
-stage "The portable paths: image, filters, threads, draw and planar tests on a processor without AVX2 or SSSE3"
+stage "The portable paths: image, filters, threads, draw, planar and fast-path tests on a processor without AVX2 or SSSE3"
 # The library picks AVX2, AVX-512 and SSSE3 code from what the processor
 # reports, so where AVX2 is present the plain code is left to short rows. An
 # Opteron G2 emulated by qemu-user reports none of them: every exact-value and
 # differential test then checks the code such a user runs. (Sanitized
 # programs do not start under qemu-user, hence the Release build.)
-for suite in image filters threads draw files; do
+for suite in image filters threads draw files fast_paths; do
     filter='*'
     [ "$suite" = files ] && filter='PlanarConversion.*'
     qemu-x86_64 -cpu Opteron_G2 build/release/tests/$suite/tavik_${suite}_tests \

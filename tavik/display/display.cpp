@@ -11,6 +11,7 @@
 #include "tavik/display/frame_offsets_p.h"
 #include "tavik/display/platform/clamp_p.h"
 #include "tavik/display/wakeup_p.h"
+#include "tavik/display/window_limits_p.h"
 #include "tavik/image/pixel_math_p.h"
 #include "tavik/image/stats.h"
 #include "tavik/report/exception.h"
@@ -64,6 +65,9 @@ void TavikDisplay::open(uint32_t new_width, uint32_t new_height, const char* new
         title_copy.reset(new char[length + 1]);
         std::memcpy(title_copy.get(), new_title, length + 1);
     }
+    // A window larger than the window system holds is refused while the
+    // display is still as it was.
+    detail::check_window_fits(caller, new_width, new_height, scale_);
     // Whatever the display holds goes, also a buffer or a title that a
     // display without a window was given by resize() or set_title().
     reset();

@@ -7,6 +7,7 @@
 #include "tavik/display/display.h"
 #include "tavik/display/frame_offsets_p.h"
 #include "tavik/display/platform/clamp_p.h"
+#include "tavik/display/window_limits_p.h"
 #include "tavik/image/pixel_math_p.h"
 #include "tavik/report/exception.h"
 
@@ -41,6 +42,7 @@ TavikDisplay& TavikDisplay::resize(int w, int h, bool redraw) {
     const bool window_changes =
         new_width != window_width || new_height != window_height || (is_resized && scale_ > 1);
     if (!buffer_changes && !window_changes) return *this;
+    detail::check_window_fits("TavikDisplay::resize()", new_width, new_height, scale_);
 
     // The new buffer is made first, so a size too large to allocate leaves
     // the window as it was.

@@ -15,6 +15,7 @@
 #include "tavik/display/display.h"
 #include "tavik/display/platform/clamp_p.h"
 #include "tavik/display/platform/platform.h"
+#include "tavik/display/window_limits_p.h"
 #include "tavik/report/exception.h"
 
 namespace tavik_library {
@@ -120,6 +121,7 @@ TavikDisplay& TavikDisplay::set_scale(uint32_t new_scale) {
                                      new_scale, largest_scale);
     }
     if (new_scale == scale_) return *this;
+    detail::check_window_fits("TavikDisplay::set_scale()", width, height, new_scale);
     std::vector<uint32_t> new_pixels = scaled_pixels_for(width, height, new_scale);
     {
         std::unique_lock<std::mutex> lock = lock_buffer();

@@ -7,6 +7,7 @@
 #include "tavik/draw/blend_p.h"
 #include "tavik/image/image.h"
 #include "tavik/image/pixel_math_p.h"
+#include "tavik/image/plain_paths_p.h"
 #include "tavik/image/vector_clones_p.h"
 #include "tavik/report/exception.h"
 
@@ -50,7 +51,8 @@ bool clip_box(const Tavik<unsigned char>& target, const Tavik<S>& sprite, int x0
 // images its rows are contiguous in both buffers and go as one run.
 template <typename S, typename Row>
 void walk_box(Tavik<unsigned char>& target, const Tavik<S>& sprite, const DrawBox& box, Row row) {
-    const bool contiguous = box.x.count == target.width && box.x.count == sprite.width;
+    const bool contiguous =
+        box.x.count == target.width && box.x.count == sprite.width && !detail::plain_paths_only();
     const uint32_t runs_per_slice = contiguous ? 1 : box.y.count;
     const uint32_t run_length = contiguous ? box.x.count * box.y.count : box.x.count;
     for (uint32_t c = 0; c < box.c.count; ++c) {
@@ -132,7 +134,9 @@ TAVIK_VECTOR_CLONES void blend_bytes_in_int32(
 }  // namespace
 
 ByteRowBlender::ByteRowBlender(const OpacityWeights& weights) : weights_(weights) {
-    if (fixed_point_weights(weights, fixed_)) {
+    if (plain_paths_only()) {
+        form_ = Form::double_any;
+    } else if (fixed_point_weights(weights, fixed_)) {
         form_ = Form::fixed_point;
     } else if (weights.blends_fit_in_int32(255)) {
         form_ = Form::double_in_int32;
@@ -253,7 +257,7 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<unsigned char
                  // At opacity 1 a mask of 0 and 1 (a font's) weighs each element
                  // (0, 1) or (1, 0): the blend keeps the old value or takes the
                  // sprite's, exactly.
-                 if (opacity == 1.0f && detail::is_binary(mask_row, length)) {
+                 if (opacity == 1.0f && !detail::plain_paths_only() && detail::is_binary(mask_row, length)) {
                      detail::select_bytes(target_row, sprite_row, mask_row, length);
                      return;
                  }

@@ -9,6 +9,7 @@
 #include "tavik/draw/font_p.h"
 #include "tavik/image/image.h"
 #include "tavik/image/list.h"
+#include "tavik/image/plain_paths_p.h"
 #include "tavik/report/exception.h"
 
 namespace tavik_library {
@@ -176,6 +177,7 @@ void draw_text_in(Tavik<T>& image, const char* text, int x0, int y0, const T* fo
         }
     }
 
+    const bool fast_glyphs = opacity == 1.0f && !detail::plain_paths_only();
     Tavik<T> letter;
     // The pen moves in 64 bits: past the largest int it is outside every image.
     int64_t x = x0, y = y0;
@@ -198,14 +200,14 @@ void draw_text_in(Tavik<T>& image, const char* text, int x0, int y0, const T* fo
             continue;
         }
         if constexpr (std::is_same_v<T, unsigned char>) {
-            if (opacity == 1.0f && ink != nullptr && !ink[*c].rows.empty()) {
+            if (fast_glyphs && ink != nullptr && !ink[*c].rows.empty()) {
                 draw_inked_glyph(image, ink[*c], glyph.width, x, y, foreground_color, background_color);
                 x += glyph.width;
                 continue;
             }
         }
         const Tavik<T>& mask = *c + 256u < font.size ? font.data[*c + 256] : font.data[*c];
-        if (opacity == 1.0f && draw_opaque_glyph(image, glyph, mask, font.size >= 512, x, y, foreground_color,
+        if (fast_glyphs && draw_opaque_glyph(image, glyph, mask, font.size >= 512, x, y, foreground_color,
                                                  background_color)) {
             x += glyph.width;
             continue;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tavik/image/image.h"
+#include "tavik/image/plain_paths_p.h"
 #include "tavik/image/vector_clones_p.h"
 #include "tavik/report/exception.h"
 #include "tavik/threads/parallel_p.h"
@@ -136,16 +137,35 @@ void erode_3x3(unsigned char* out, const unsigned char* in, uint32_t width, uint
 // When every mask row selects the same columns (squares, rectangles), the
 // minimum of a source row over those columns serves each of the output rows
 // that read it: it is computed once and kept in a small cache of recent rows.
+//
+// The cache has a run of slots for each mask slice. One output row reads,
+// through one mask slice, rows of a single source plane that lie within the
+// mask's height of each other (clamping only brings them closer), and the
+// next output row reads the same rows shifted by one. Twice the mask's
+// height in slots, indexed by the row number, keeps them all apart and
+// still cached for the next row. Rows read through different slices lie in
+// different planes, at a distance that has nothing to do with the slot
+// count, so they have runs of their own and never evict each other.
 class RowMinimums {
 public:
-    // Twice the mask's height in slots keeps every row one output row reads
-    // for a mask of one slice; `used` false allocates nothing.
-    RowMinimums(bool used, uint32_t mask_height, uint32_t width)
-        : width_(width), slots_(used ? std::bit_ceil(uint32_t(std::min<uint64_t>(2 * uint64_t{mask_height}, 256))) : 0),
-          keys_(slots_, SIZE_MAX), rows_(size_t{slots_} * width) {}
+    // Slots per mask slice, at most 256.
+    static uint32_t slots_per_slice(uint32_t mask_height) {
+        return std::bit_ceil(uint32_t(std::min<uint64_t>(2 * uint64_t{mask_height}, 256)));
+    }
+    // Whether every row one output row reads through one slice has a slot of
+    // its own, so that all of them stay valid together.
+    static bool holds_an_output_row(uint32_t mask_height) { return slots_per_slice(mask_height) >= mask_height; }
 
-    const unsigned char* of(size_t source_row, const unsigned char* source, const std::vector<int64_t>& dx) {
-        const size_t slot = source_row & (slots_ - 1);
+    // `slices` runs of slots; 0 allocates nothing.
+    RowMinimums(uint32_t slices, uint32_t mask_height, uint32_t width)
+        : width_(width), slots_(slots_per_slice(mask_height)), keys_(size_t{slices} * slots_, SIZE_MAX),
+          rows_(keys_.size() * width) {}
+
+    // The minimum of `source` (row `source_row` of the image) over the
+    // columns dx, read through mask slice `slice`.
+    const unsigned char* of(uint32_t slice, size_t source_row, const unsigned char* source,
+                            const std::vector<int64_t>& dx) {
+        const size_t slot = size_t{slice} * slots_ + (source_row & (slots_ - 1));
         unsigned char* const minimum = rows_.data() + slot * width_;
         if (keys_[slot] != source_row) {
             row_minimum(minimum, source, width_, dx);
@@ -191,16 +211,29 @@ Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char
             mask.width, mask.height, mask.depth, mask.channels, static_cast<const void*>(mask.data));
     }
     Tavik result(width, height, depth, channels);
-    if (is_full_square_of_3(mask)) {
+    const bool plain = detail::plain_paths_only();
+    if (is_full_square_of_3(mask) && !plain) {
         erode_3x3(result.data, data, width, height, size_t{depth} * channels);
         return result;
     }
     const std::vector<RowOffsets> offsets = selected_offsets(mask);
     const bool same_columns_in_every_row =
         std::all_of(offsets.begin(), offsets.end(), [&](const RowOffsets& o) { return o.dx == offsets[0].dx; });
+    // The cache holds, per thread, one run of row minimums per mask slice:
+    // it is used only while that stays within a few times the image's own
+    // size (or 16 MiB); a mask of very many slices on a thin image folds its
+    // rows directly instead.
+    const uint64_t cache_bytes = uint64_t{mask.depth} * RowMinimums::slots_per_slice(mask.height) * width;
+    const bool cached = same_columns_in_every_row && !plain && cache_bytes <= std::max<uint64_t>(4 * uint64_t{size()}, 1 << 24);
+    const bool three_rows_at_once =
+        cached && offsets.size() == 3 && RowMinimums::holds_an_output_row(mask.height);
+    const int64_t before_z = reach_before(mask.depth);
     const size_t row_count = size_t{height} * depth * channels;
     detail::for_each_range(row_count, detail::part_count(row_count, size()), [&](size_t begin, size_t end) {
-        RowMinimums minimums(same_columns_in_every_row, mask.height, width);
+        RowMinimums minimums(cached ? mask.depth : 0, mask.height, width);
+        const auto minimum_of = [&](const RowOffsets& offset, size_t source_row) {
+            return minimums.of(uint32_t(offset.dz + before_z), source_row, data + source_row * width, offset.dx);
+        };
         for (size_t row = begin; row < end; ++row) {
             const int64_t y = int64_t(row % height);
             const int64_t z = int64_t(row / height % depth);
@@ -210,13 +243,10 @@ Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char
                 return (channel * depth + size_t(clamp_index(z + offset.dz, depth))) * height +
                        size_t(clamp_index(y + offset.dy, height));
             };
-            if (same_columns_in_every_row && offsets.size() == 3) {
-                // Three source rows (a 3 x 3 square): their minimums in one pass.
+            if (three_rows_at_once) {
+                // Three selected mask rows: their minimums in one pass.
                 const unsigned char* rows[3];
-                for (int i = 0; i < 3; ++i) {
-                    const size_t source_row = source_row_of(offsets[i]);
-                    rows[i] = minimums.of(source_row, data + source_row * width, offsets[i].dx);
-                }
+                for (int i = 0; i < 3; ++i) rows[i] = minimum_of(offsets[i], source_row_of(offsets[i]));
                 minimum_of_rows(out, rows[0], rows[1], rows[2], width);
                 continue;
             }
@@ -224,8 +254,8 @@ Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char
             for (const RowOffsets& offset : offsets) {
                 const size_t source_row = source_row_of(offset);
                 const unsigned char* const source = data + source_row * width;
-                if (same_columns_in_every_row) {
-                    fold_row(out, minimums.of(source_row, source, offset.dx), width);
+                if (cached) {
+                    fold_row(out, minimum_of(offset, source_row), width);
                 } else {
                     for (const int64_t dx : offset.dx) fold_shifted_row(out, source, width, dx);
                 }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "tavik/image/pixel_math_p.h"
+#include "tavik/image/plain_paths_p.h"
 #include "tavik/report/exception.h"
 
 namespace tavik_library {
@@ -294,6 +295,7 @@ template <typename T>
 Tavik<int> Tavik<T>::operator/(int divisor) const {
     if (divisor == 0) throw TavikArgumentException("Tavik<%s>::operator/() : Division by zero.", type_name());
     if constexpr (std::is_same_v<T, unsigned char>) {
+        if (detail::plain_paths_only()) return Tavik<int>(*this) / divisor;
         // The 256 quotients a byte can give, each divided once: a division
         // per element costs ten times the rest of the operation.
         int quotients[256];

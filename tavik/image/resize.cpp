@@ -12,6 +12,7 @@
 
 #include "tavik/image/image.h"
 #include "tavik/image/pixel_math_p.h"
+#include "tavik/image/plain_paths_p.h"
 #include "tavik/image/resize_cubic_p.h"
 #include "tavik/image/resize_linear_p.h"
 #include "tavik/image/vector_clones_p.h"
@@ -181,6 +182,7 @@ Tavik<T> nearest(const Tavik<T>& source, const Size& size) {
     const std::vector<uint32_t> zs = nearest_indices(source.depth, size.depth);
     const std::vector<uint32_t> cs = nearest_indices(source.channels, size.channels);
     const size_t rows = size_t{size.height} * size.depth * size.channels;
+    const bool copies_rows = !detail::plain_paths_only();
     detail::for_each_range(rows, detail::part_count(rows, result.size()), [&](size_t begin, size_t end) {
         for (size_t r = begin; r < end; ++r) {
             const uint32_t y = uint32_t(r % size.height), z = uint32_t(r / size.height % size.depth),
@@ -188,7 +190,7 @@ Tavik<T> nearest(const Tavik<T>& source, const Size& size) {
             T* const target = result.data + r * size.width;
             // A row that repeats the previous row's source row is a copy of
             // it, where that row is this part's own.
-            if (y > 0 && r > begin && ys[y] == ys[y - 1]) {
+            if (copies_rows && y > 0 && r > begin && ys[y] == ys[y - 1]) {
                 std::memcpy(target, target - size.width, sizeof(T) * size.width);
                 continue;
             }

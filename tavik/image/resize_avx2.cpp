@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "tavik/image/plain_paths_p.h"
 #include "tavik/image/resize_cubic_p.h"
 #include "tavik/image/resize_linear_p.h"
 
@@ -222,7 +223,7 @@ __attribute__((target("avx2"))) void cubic_groups_avx2(unsigned char* target, co
 
 bool avx2_supported() {
     static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
+    return supported && !plain_paths_only();
 }
 #else
 // Never called where avx2_supported() is false.

@@ -20,6 +20,7 @@
 // frame libdecor draws (headless only, in events_test.cpp).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <future>
 #include <string>
 #include <vector>
@@ -111,13 +112,65 @@ TEST_P(EveryScreen, ImagesShownReachTheScreenConvertedAndScaled) {
     EXPECT_EQ(expected_pixels(snapshot), scaled);
 }
 
+// A window larger than the window system holds, per side or in pixels, is
+// refused before its buffer is made, and the display stays as it was; a
+// percentage far past any screen (the issue of an unbounded size) included.
+TEST_P(EveryScreen, WindowsBeyondTheWindowSystemAreRefused) {
+    TavikDisplay display(pattern(32, 24), "limits");
+    const platform::WindowLimits limits = platform::window_limits();
+    ASSERT_GE(limits.side, 32767u);
+    const auto refusal = [&](const char* call, uint64_t width, uint64_t height, uint32_t scale) {
+        return std::string(call) + " : Specified window size (" + std::to_string(width) + "," +
+               std::to_string(height) + ") at scale " + std::to_string(scale) +
+               " is larger than the window system holds (" + std::to_string(limits.side) + " pixels per side, " +
+               std::to_string(limits.pixels) + " in all).";
+    };
+    // Just over the pixels, in a square whose sides fit where the pixels
+    // are the smaller limit.
+    uint64_t square = 1;
+    while (square * square <= limits.pixels) square *= 2;
+    while ((square - 1) * (square - 1) > limits.pixels) --square;
+    struct Case {
+        int w, h;
+        uint64_t width, height;  // what the request gives
+    };
+    const Case cases[] = {
+        {INT_MIN, -1, 687194767, 1},
+        {int(limits.side) + 1, 1, uint64_t{limits.side} + 1, 1},
+        {1, int(limits.side) + 1, 1, uint64_t{limits.side} + 1},
+        {int(square), int(square), square, square},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TAVIK_THROW(display.resize(c.w, c.h), TavikArgumentException,
+                           refusal("TavikDisplay::resize()", c.width, c.height, 1));
+        EXPECT_EQ(display.width, 32u);
+        EXPECT_EQ(display.window_width, 32u);
+    }
+    EXPECT_TAVIK_THROW(display.assign(limits.side + 1, 2, "too wide"), TavikArgumentException,
+                       refusal("TavikDisplay::assign()", uint64_t{limits.side} + 1, 2, 1));
+    EXPECT_EQ(display.width, 32u);
+    EXPECT_FALSE(display.is_closed);
+    ASSERT_TRUE(screen().shows_buffer(display));
+
+    if (limits.side > 32767) return;  // the sizes below would take a gigabyte
+    // The largest side itself is a window, and so is its scale up to it.
+    display.resize(int(limits.side), 1);
+    EXPECT_EQ(display.width, limits.side);
+    display.resize(4096, 2);
+    EXPECT_TAVIK_THROW(display.set_scale(8), TavikArgumentException, refusal("TavikDisplay::set_scale()", 4096, 2, 8));
+    EXPECT_EQ(display.scale(), 1u);
+    display.resize(4095, 2);
+    display.set_scale(8);
+    EXPECT_EQ(display.scale(), 8u);
+}
+
 TEST_P(EveryScreen, ResizeAndScaleShowTheNewSize) {
     const Tavik<unsigned char> image = pattern(64, 48);
     TavikDisplay display(image, "size");
     ASSERT_TRUE(screen().shows_buffer(display));
     EXPECT_TAVIK_THROW(display.resize(0, 10), TavikArgumentException,
                        "TavikDisplay::resize() : Specified window size (0,10) is not valid.");
-    EXPECT_THROW(display.resize(65536, 16384), std::bad_alloc);
+    EXPECT_THROW(display.resize(65536, 16384), TavikArgumentException);
     EXPECT_EQ(display.width, 64u);
 
     display.resize(-50, -50, true);

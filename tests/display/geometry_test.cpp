@@ -37,8 +37,8 @@ TEST_F(Geometry, ResizeRejectsAZeroSizeAndChangesNothing) {
     }
     EXPECT_EQ(buffer_of(display), before);
 
-    // A buffer too large to allocate fails before the window changes.
-    EXPECT_THROW(display.resize(65536, 16384), std::bad_alloc);
+    // A window larger than the screen holds is refused before the window changes.
+    EXPECT_THROW(display.resize(65536, 16384), TavikArgumentException);
     EXPECT_EQ(display.width, 256u);
     EXPECT_EQ(display.window_width, 256u);
     EXPECT_EQ(window(display).client_width(), 256u);
@@ -174,9 +174,8 @@ TEST_F(Geometry, ExtremeCoordinatesAreClampedWithoutOverflow) {
         EXPECT_EQ(headless::pointer_x(), std::min<int64_t>(int64_t{100} + x, INT_MAX));
         EXPECT_EQ(headless::pointer_y(), std::min<int64_t>(int64_t{50} + x, INT_MAX));
     }
-    // Sizes: far beyond what a buffer can hold is refused as an allocation
-    // failure, in either sign (a negative size is a percentage), and nothing
-    // changes.
+    // Sizes: far beyond what the screen holds is refused, in either sign (a
+    // negative size is a percentage), and nothing changes.
     for (const int size : extremes) {
         SCOPED_TRACE(testing::Message() << "resize(" << size << ", " << size << ")");
         if (size == 0) continue;
@@ -187,8 +186,8 @@ TEST_F(Geometry, ExtremeCoordinatesAreClampedWithoutOverflow) {
             display.resize(256, 360);
             continue;
         }
-        EXPECT_THROW(display.resize(size, size), std::bad_alloc);
-        EXPECT_THROW(display.resize(size, 1), std::bad_alloc);
+        EXPECT_THROW(display.resize(size, size), TavikArgumentException);
+        EXPECT_THROW(display.resize(size, 1), TavikArgumentException);
         EXPECT_EQ(display.width, 256u);
         EXPECT_EQ(w.client_width(), 256u);
     }

@@ -130,10 +130,12 @@ TEST_F(Lifecycle, AssignMasksItsLevelsAndStartsFresh) {
     EXPECT_EQ(display.key_history[1], 0u);
 }
 
-TEST_F(Lifecycle, ABufferTooLargeToAllocateOpensNothing) {
-    // 65536 x 16384 pixels of 4 bytes: 2^32 bytes, past what the size can hold.
+TEST_F(Lifecycle, AWindowLargerThanTheScreenHoldsOpensNothing) {
+    // 65536 x 16384 pixels: past the in-memory screen's sides and pixels.
     TavikDisplay display;
-    EXPECT_THROW(display.assign(65536, 16384, "huge"), std::bad_alloc);
+    EXPECT_TAVIK_THROW(display.assign(65536, 16384, "huge"), TavikArgumentException,
+                       "TavikDisplay::assign() : Specified window size (65536,16384) at scale 1 is larger than the "
+                       "window system holds (32767 pixels per side, 67108864 in all).");
     EXPECT_EQ(headless::window_count(), 0u);
     EXPECT_EQ(display.width, 0u);
     EXPECT_EQ(display.buffer, nullptr);

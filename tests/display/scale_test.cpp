@@ -90,10 +90,10 @@ TEST_F(Scale, ScalesOutsideOneToEightAreRefused) {
     }
     EXPECT_EQ(display.scale(), 2u);
     EXPECT_EQ(window(display).client_width(), 14u);
-    // A window too large to hold fails as a buffer would, and changes nothing.
+    // A window wider than the screen holds is refused, and changes nothing.
     TavikDisplay wide;
     wide.assign(30000, 600, "t", 0, 0);
-    EXPECT_THROW(wide.set_scale(8), std::bad_alloc);
+    EXPECT_THROW(wide.set_scale(8), TavikArgumentException);
     EXPECT_EQ(wide.scale(), 1u);
 }
 

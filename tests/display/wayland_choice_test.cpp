@@ -1,5 +1,5 @@
 // Which window system a display opens on: the program's choice, then
-// TAVIK_PLATFORM, then a live Wayland compositor, then X11.
+// TAVIK_PLATFORM, then a live Wayland compositor (one that answers), then X11.
 #include <gtest/gtest.h>
 
 #include "tavik/display/display.h"
@@ -37,6 +37,7 @@ TEST_F(BackendChoice, FollowsTheProgramThenTheEnvironmentThenTheLiveCompositor) 
     Observer observer;
     Weston weston;
     const std::string live = weston.socket();
+    const SilentSocket silent;
     struct Case {
         const char* name;
         const char* tavik_platform;  // null: unset
@@ -47,6 +48,8 @@ TEST_F(BackendChoice, FollowsTheProgramThenTheEnvironmentThenTheLiveCompositor) 
     const Case cases[] = {
         {"a live compositor", nullptr, live, false, Backend::wayland},
         {"a socket nobody listens on", nullptr, "tavik-nobody-here", false, Backend::x11},
+        // Accepting is not answering: after the bound, X11.
+        {"a socket that accepts and stays silent", nullptr, silent.path(), false, Backend::x11},
         {"no WAYLAND_DISPLAY", nullptr, "", false, Backend::x11},
         {"TAVIK_PLATFORM=x11 beside a compositor", "x11", live, false, Backend::x11},
         {"TAVIK_PLATFORM=headless", "headless", live, false, Backend::headless},

@@ -1,5 +1,5 @@
 // The display on a real Wayland compositor (weston): what it shows, and how
-// it survives the compositor's end.
+// it survives the compositor's end, its silence and its pauses.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +10,9 @@
 
 #include "tavik/display/display.h"
 #include "tavik/display/native_display_p.h"
+#include "tavik/report/exception.h"
 #include "support/weston.h"
+#include "lost_window_checks.h"
 #include "threaded_open_checks.h"
 #include "window_pattern.h"
 
@@ -76,9 +78,10 @@ TEST_F(WaylandDisplay, FullScreenIsCentredOnTheOutput) {
     EXPECT_FALSE(display.is_closed);
 }
 
-// A compositor that goes away closes the display, whatever the program was
-// doing, and leaves nothing that blocks its end.
-TEST_F(WaylandDisplay, KilledCompositorIsAClose) {
+// A compositor that goes away loses the display, whatever the program was
+// doing, as a lost X server does: closed and lost, never shown again by a
+// later call, nothing waited for, nothing that blocks its end.
+TEST_F(WaylandDisplay, KilledCompositorLosesTheDisplay) {
     enum class Doing { idle, showing_frames, waiting };
     for (Doing doing : {Doing::idle, Doing::showing_frames, Doing::waiting}) {
         SCOPED_TRACE(static_cast<int>(doing));
@@ -96,14 +99,81 @@ TEST_F(WaylandDisplay, KilledCompositorIsAClose) {
         }
         weston.kill_now();
         EXPECT_TRUE(eventually([&] { return display->is_closed.load(); }));
+        EXPECT_TRUE(display->is_lost);
         EXPECT_TRUE(wayland::connection_lost(*display));
         if (program.valid()) {
             stop = true;
             EXPECT_EQ(program.wait_for(seconds(30)), std::future_status::ready);
         }
+        expect_stays_closed(*display);
         auto destroyed = std::async(std::launch::async, [&] { display.reset(); });
         EXPECT_EQ(destroyed.wait_for(seconds(30)), std::future_status::ready);
     }
+}
+
+// A compositor that accepts and never answers (stopped, or a bare socket)
+// is given a bounded while, then the constructor refuses: it neither hangs
+// nor opens a window that will never appear.
+TEST_F(WaylandDisplay, SilentCompositorIsRefusedAfterTheBound) {
+    const auto refused_in_time = [](const std::string& socket) {
+        // On a thread left to itself, so that a constructor that hangs
+        // fails the test instead of holding it.
+        auto outcome = std::make_shared<std::promise<std::string>>();
+        std::future<std::string> opened = outcome->get_future();
+        std::thread([outcome] {
+            try {
+                TavikDisplay display(pattern(32, 24), "silent");
+                outcome->set_value("opened");
+            } catch (const TavikArgumentException& refused) {
+                outcome->set_value(refused.message);
+            }
+        }).detach();
+        ASSERT_EQ(opened.wait_for(seconds(60)), std::future_status::ready) << "the constructor hangs";
+        EXPECT_EQ(opened.get(), "TavikDisplay::TavikDisplay() : The Wayland compositor (WAYLAND_DISPLAY is \"" +
+                                    socket + "\") did not answer within 5 seconds.");
+    };
+    {
+        SCOPED_TRACE("weston stopped");
+        Weston weston;
+        weston.pause();
+        refused_in_time(weston.socket());
+        weston.resume();
+    }
+    {
+        SCOPED_TRACE("a socket that accepts and stays silent");
+        SilentSocket silent;
+        refused_in_time(silent.path());
+    }
+}
+
+// A compositor stopped while a display is open loses nothing: frames and
+// calls return while it is stopped, and it shows the latest frame once it
+// goes on; a display reset while it is stopped does not wait for it.
+TEST_F(WaylandDisplay, StoppedCompositorBlocksNoCallAndGoesOnWhenResumed) {
+    Weston weston;
+    const Tavik<unsigned char> first = pattern(61, 37), second = pattern(61, 37).mirror();
+    auto display = std::make_unique<TavikDisplay>(first, "stopped");
+    weston.pause();
+    auto calls = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 200; ++i) display->display(i % 2 ? first : second);
+        display->set_title("still here");
+        display->resize(80, 50);
+        display->resize(61, 37);
+        display->display(second);
+    });
+    EXPECT_EQ(calls.wait_for(seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(display->is_closed);
+    EXPECT_FALSE(display->is_lost);
+    weston.resume();
+    const std::vector<uint32_t> want = expected_pixels(second);
+    uint32_t left = 0, top = 0;
+    EXPECT_TRUE(eventually([&] { return weston.screenshot().find(want, 61, 37, left, top); }, seconds(20)));
+    EXPECT_FALSE(display->is_lost);
+
+    weston.pause();
+    auto destroyed = std::async(std::launch::async, [&] { display.reset(); });
+    EXPECT_EQ(destroyed.wait_for(seconds(30)), std::future_status::ready);
+    weston.resume();
 }
 
 // Displays opened and reset from many threads at once, beside screen size
@@ -137,7 +207,7 @@ TEST_F(WaylandDisplay, ExtremeCoordinatesAreKeptWithoutOverflow) {
     }
     for (const int size : {INT_MIN, INT_MIN + 1, INT_MAX - 1, INT_MAX}) {
         SCOPED_TRACE(testing::Message() << "resize(" << size << ", " << size << ")");
-        EXPECT_THROW(display.resize(size, size), std::bad_alloc);
+        EXPECT_THROW(display.resize(size, size), TavikArgumentException);
         EXPECT_EQ(display.width, 64u);
         EXPECT_EQ(display.window_width, 64u);
     }

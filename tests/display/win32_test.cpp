@@ -16,6 +16,7 @@
 
 #include "tavik/display/display.h"
 #include "tavik/display/native_display_p.h"
+#include "tavik/report/exception.h"
 #include "support/eventually.h"
 #include "window_pattern.h"
 
@@ -197,6 +198,21 @@ TEST_F(Win32Display, ExtremeCoordinatesStayInRange) {
         display.set_mouse(x, x);
         EXPECT_EQ(display.mouse_x, x);
     }
+}
+
+// Windows keeps window sizes within 16-bit coordinates: a display beyond
+// them is refused before its buffer is made, and stays as it was.
+TEST_F(Win32Display, WindowsBeyondWhatWindowsHoldsAreRefused) {
+    TavikDisplay display(pattern(32, 24), "limits");
+    const std::pair<int, int> sizes[] = {{INT_MIN, -1}, {32768, 1}, {1, 32768}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << "resize(" << w << ", " << h << ")");
+        EXPECT_THROW(display.resize(w, h), TavikArgumentException);
+        EXPECT_EQ(display.width, 32u);
+        EXPECT_EQ(display.window_width, 32u);
+    }
+    display.resize(32767, 1);
+    EXPECT_EQ(display.width, 32767u);
 }
 
 TEST_F(Win32Display, SystemInputReachesTheEventFields) {

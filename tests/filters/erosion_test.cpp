@@ -118,6 +118,33 @@ TEST(Erosion, MatchesTheDefinitionOnVolumes) {
     }
 }
 
+TEST(Erosion, MasksOfSeveralSlicesWithOneRowPatternMatchTheDefinition) {
+    // Masks of ones across slices: each output row reads rows of several
+    // planes whose row numbers lie a plane's height apart, and their cached
+    // minimums must not take each other's place. The last case selects three
+    // rows of one slice lying further apart than the cache's 256 slots.
+    Image far_rows(1, 600, 1, 1, 0);
+    for (const uint32_t y : {0u, 300u, 599u}) far_rows.data[y] = 1;
+    struct Case {
+        Image image, mask;
+    };
+    const Case cases[] = {
+        {random_image(7, 6, 2, 1, 21), Image(1, 1, 3, 1, 1)},
+        {random_image(7, 6, 2, 1, 22), Image(2, 1, 3, 1, 1)},
+        {random_image(7, 6, 3, 2, 23), Image(3, 1, 3, 1, 1)},
+        {random_image(7, 6, 4, 1, 24), Image(1, 2, 3, 1, 1)},
+        {random_image(9, 4, 5, 2, 25), Image(3, 3, 3, 1, 1)},
+        {random_image(5, 8, 6, 1, 26), Image(2, 2, 4, 1, 1)},
+        {random_image(4, 3, 3, 1, 27), Image(1, 1, 7, 1, 1)},
+        {random_image(3, 600, 1, 1, 28), far_rows},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(values_of(c.image.get_erosion(c.mask)), values_of(reference_erosion(c.image, c.mask)))
+            << c.image.width << " x " << c.image.height << " x " << c.image.depth << " x " << c.image.channels
+            << ", mask " << c.mask.width << " x " << c.mask.height << " x " << c.mask.depth;
+    }
+}
+
 TEST(Erosion, SquaresMatchTheDefinitionOnThinAndOddImages) {
     // The n form's squares of ones, 3 x 3 above all, whose rows are folded in
     // one pass each, on images one and two elements wide or high, and on rows

@@ -4,6 +4,9 @@
 // program sends, and played with xdotool on the X server weston runs in.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -68,4 +71,50 @@ TEST(WaylandGameProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
         return;
     }
     FAIL() << "the output never showed the expected pause screen";
+}
+
+// A compositor that goes away, at the pause screen or in play, ends the
+// program with status 1 and the line that says why, as a lost X server does.
+TEST(WaylandGameProgram, ALostCompositorSaysSoAndFails) {
+    const std::string lost = "Tavik Kolvex: the display connection was lost\n";
+    for (const bool in_play : {false, true}) {
+        for (const int signal : {SIGKILL, SIGTERM}) {
+            SCOPED_TRACE(std::string(in_play ? "in play, " : "at the pause, ") + (signal == SIGKILL ? "SIGKILL" : "SIGTERM"));
+            Weston weston({.nested = true});
+            WaylandGame game;
+            // The window: where the output stops being black.
+            uint32_t left = 0, top = 0, right = 0, bottom = 0;
+            ASSERT_TRUE(eventually(
+                [&] {
+                    const Screenshot shot = weston.screenshot();
+                    left = shot.width, top = shot.height, right = bottom = 0;
+                    for (uint32_t y = 0; y < shot.height; ++y)
+                        for (uint32_t x = 0; x < shot.width; ++x) {
+                            if (shot.at(x, y) == 0) continue;
+                            left = std::min(left, x), right = std::max(right, x);
+                            top = std::min(top, y), bottom = std::max(bottom, y);
+                        }
+                    return right > left && bottom > top && game.sent("wl_surface@");
+                },
+                10s));
+            if (in_play) {
+                const auto [x, y] = weston.output_origin();
+                ASSERT_EQ(run({"xdotool", "mousemove", std::to_string(x + int32_t((left + right) / 2)),
+                               std::to_string(y + int32_t((top + bottom) / 2)), "click", "1"}),
+                          0);
+                ASSERT_TRUE(eventually([&] { return game.sent("set_title(\"Score : "); }));
+            }
+            if (signal == SIGKILL) {
+                weston.kill_now();
+            } else {
+                weston.terminate();
+            }
+            game.wait_for_exit(10s);
+            EXPECT_EQ(game.exit_code(), 1);
+            // A line of its own among the protocol traffic (and, under the
+            // sanitizers, before their report of suppressed leaks).
+            const std::string error = game.standard_error();
+            EXPECT_NE(error.find("\n" + lost), std::string::npos) << error.substr(error.size() > 400 ? error.size() - 400 : 0);
+        }
+    }
 }

@@ -8,7 +8,10 @@
 // of this process at the compositor.
 #pragma once
 
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -147,6 +150,12 @@ public:
         return {x, y};
     }
     void kill_now() { weston_->kill_now(); }
+    // Asks weston to end, as a session's end does, and waits until it has.
+    void terminate() { stop(); }
+    // Stops weston (SIGSTOP) and lets it go on (SIGCONT): its socket still
+    // accepts connections meanwhile, and nothing answers them.
+    void pause() { kill(weston_->pid(), SIGSTOP); }
+    void resume() { kill(weston_->pid(), SIGCONT); }
     std::string log() const { return output_of({"cat", runtime_ + "/weston.log"}); }
 
     // The whole output, as the compositor shows it.
@@ -179,13 +188,50 @@ public:
 
 private:
     void stop() {
-        if (weston_) weston_->stop();
+        if (!weston_) return;
+        if (weston_->running()) resume();  // a stopped weston would not see its SIGTERM
+        weston_->stop();
     }
 
     std::string runtime_;
     std::string socket_;
     std::unique_ptr<XServer> x_server_;  // before weston_, so that it outlives weston
     std::optional<ChildProcess> weston_;
+};
+
+// A socket that accepts connections and never answers, as a wedged
+// compositor's does: listening, never reading. Its absolute path goes into
+// WAYLAND_DISPLAY while it lives.
+class SilentSocket {
+public:
+    SilentSocket() {
+        char folder[] = "/tmp/tavik-silent-XXXXXX";
+        if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp");
+        folder_ = folder;
+        path_ = folder_ + "/wayland-silent";
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd_, 16) != 0) {
+            throw std::runtime_error("cannot listen on " + path_);
+        }
+        setenv("WAYLAND_DISPLAY", path_.c_str(), 1);
+    }
+    ~SilentSocket() {
+        unsetenv("WAYLAND_DISPLAY");
+        close(fd_);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    SilentSocket(const SilentSocket&) = delete;
+    SilentSocket& operator=(const SilentSocket&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string folder_, path_;
+    int fd_ = -1;
 };
 
 }  // namespace tavik_test

@@ -2,9 +2,10 @@
 //
 // A program may choose with select_backend() before its first display. On
 // Linux, TAVIK_PLATFORM (wayland, x11 or headless) chooses otherwise; else
-// Wayland when WAYLAND_DISPLAY names a compositor that accepts a connection,
-// X11 otherwise. The automatic choice is made once, when first needed. On
-// Windows the backend is win32 unless the program chose the headless one.
+// Wayland when WAYLAND_DISPLAY names a compositor that answers within a few
+// seconds, X11 otherwise. The automatic choice is made once, when first
+// needed. On Windows the backend is win32 unless the program chose the
+// headless one.
 #include "tavik/display/platform/platform.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ Backend resolve() {
 }
 
 std::unique_ptr<Window> open_native_window(Backend, std::string& error) { return win32::open_window(error); }
+WindowLimits native_window_limits(Backend) { return win32::window_limits; }
 FrameExtents native_frame_extents(Backend) { return win32::frame_extents(); }
 bool native_current_mode(Backend, DisplayMode& mode) { return win32::current_mode(mode); }
 bool native_enumerate_mode(Backend, uint32_t index, DisplayMode& mode) { return win32::enumerate_mode(index, mode); }
@@ -108,6 +110,10 @@ FrameExtents native_frame_extents(Backend b) {
     return b == Backend::wayland ? wayland::frame_extents() : x11::frame_extents();
 }
 
+WindowLimits native_window_limits(Backend b) {
+    return b == Backend::wayland ? wayland::window_limits : x11::window_limits;
+}
+
 bool native_current_mode(Backend b, DisplayMode& mode) {
     return b == Backend::wayland ? wayland::current_mode(mode) : x11::current_mode(mode);
 }
@@ -155,6 +161,11 @@ std::unique_ptr<Window> open_window(std::string& error) {
 FrameExtents frame_extents() {
     const Backend b = resolve();
     return b == Backend::headless ? headless::headless_frame_extents() : native_frame_extents(b);
+}
+
+WindowLimits window_limits() {
+    const Backend b = resolve();
+    return b == Backend::headless ? headless::window_limits : native_window_limits(b);
 }
 
 bool current_mode(DisplayMode& mode) {

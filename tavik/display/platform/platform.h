@@ -193,8 +193,8 @@ enum class Backend {
 
 /// Chooses the backend of the displays opened from now on (process-wide).
 /// Until one is chosen, TAVIK_PLATFORM (wayland, x11 or headless) chooses;
-/// without it, Wayland when WAYLAND_DISPLAY names a compositor that accepts
-/// a connection, else X11 (on Windows: win32).
+/// without it, Wayland when WAYLAND_DISPLAY names a compositor that answers
+/// within a few seconds, else X11 (on Windows: win32).
 void select_backend(Backend backend);
 /// The backend that displays opened now use.
 Backend selected_backend();
@@ -218,5 +218,13 @@ void change_mode(const DisplayMode& mode);
 /// The whole scale the screen suggests for its pixel density, 1 when it
 /// cannot tell.
 uint32_t suggested_scale();
+
+/// The largest window a window system holds, in window pixels.
+struct WindowLimits {
+    uint32_t side = 0;    ///< Along either axis.
+    uint64_t pixels = 0;  ///< Width times height.
+};
+/// The selected backend's limits, known without asking the window system.
+WindowLimits window_limits();
 
 }  // namespace tavik_library::platform

@@ -17,6 +17,11 @@ namespace tavik_library::platform::headless {
 
 class HeadlessWindow;
 
+/// The largest window the in-memory screen holds: 32767 pixels per side, as
+/// on X11, and 2^26 pixels (256 MiB of pixels) in all, so that each copy a
+/// window keeps stays within reach of a test machine.
+inline constexpr WindowLimits window_limits{32767, uint64_t{1} << 26};
+
 /// Selects the headless backend for the displays opened from now on
 /// (platform::select_backend(Backend::headless)) and gives it a fresh
 /// screen: no windows, the pointer at (0, 0), one mode of the given size at

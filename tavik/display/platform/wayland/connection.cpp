@@ -1,10 +1,18 @@
 // Connecting to a compositor and binding its globals.
 #include "tavik/display/platform/wayland/connection_p.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace tavik_library::platform::wayland {
 
@@ -80,7 +88,103 @@ void global_remove(void* data, wl_registry*, uint32_t name) {
 
 const wl_registry_listener registry_listener = {global, global_remove};
 
+void sync_done(void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }
+const wl_callback_listener sync_listener = {sync_done};
+
+int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60000));
+}
+
+// The socket libwayland would connect to: WAYLAND_DISPLAY (wayland-0 when
+// unset), absolute or within XDG_RUNTIME_DIR. False when it has no such
+// path, or one too long for a socket address.
+bool socket_address(sockaddr_un& address) {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) name = "wayland-0";
+    std::string path = name;
+    if (name[0] != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) return false;
+        path = std::string(runtime) + "/" + name;
+    }
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
 }  // namespace
+
+wl_display* connect_until(std::chrono::steady_clock::time_point deadline) {
+    // A descriptor handed over by the parent is connected already.
+    const char* handed_over = std::getenv("WAYLAND_SOCKET");
+    if (handed_over && *handed_over) return wl_display_connect(nullptr);
+    sockaddr_un address;
+    if (!socket_address(address)) return nullptr;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return nullptr;
+    // A listener whose queue is full refuses with EAGAIN until it accepts
+    // again; that is retried, in short steps, until the deadline.
+    int result;
+    while ((result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 &&
+           (errno == EAGAIN || errno == EINTR) && milliseconds_until(deadline) > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (result != 0) {
+        close(fd);
+        return nullptr;
+    }
+    // Blocking again, as libwayland's own connection is.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    wl_display* display = wl_display_connect_to_fd(fd);  // owns fd, also when it fails
+    return display;
+}
+
+int Connection::roundtrip_until(std::chrono::steady_clock::time_point deadline) {
+    bool done = false;
+    wl_callback* callback = wl_display_sync(display);
+    if (!callback) return -1;
+    wl_callback_add_listener(callback, &sync_listener, &done);
+    int result = 1;
+    while (!done) {
+        if (wl_display_dispatch_pending(display) < 0) {
+            result = -1;
+            break;
+        }
+        if (done) break;
+        if (wl_display_prepare_read(display) != 0) continue;
+        // A full socket drains as the compositor reads; the poll watches for that.
+        const bool unsent = wl_display_flush(display) < 0 && errno == EAGAIN;
+        if (wl_display_get_error(display) != 0) {
+            wl_display_cancel_read(display);
+            result = -1;
+            break;
+        }
+        pollfd fd = {wl_display_get_fd(display), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0};
+        const int ready = poll(&fd, 1, milliseconds_until(deadline));
+        if (ready < 0 && errno == EINTR) {
+            wl_display_cancel_read(display);
+            continue;
+        }
+        if (ready <= 0) {
+            wl_display_cancel_read(display);
+            result = ready == 0 ? 0 : -1;
+            break;
+        }
+        if (fd.revents & (POLLIN | POLLERR | POLLHUP)) {
+            if (wl_display_read_events(display) < 0) {
+                result = -1;
+                break;
+            }
+        } else {
+            wl_display_cancel_read(display);
+        }
+    }
+    wl_callback_destroy(callback);
+    return result;
+}
 
 std::string display_description() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -98,7 +202,8 @@ Connection::~Connection() {
 }
 
 bool Connection::open(std::string& error) {
-    display = wl_display_connect(nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + answer_timeout;
+    display = connect_until(deadline);
     if (!display) {
         error = "No Wayland compositor could be reached (WAYLAND_DISPLAY is " + display_description() + ").";
         return false;
@@ -107,7 +212,14 @@ bool Connection::open(std::string& error) {
     wl_registry_add_listener(registry, &registry_listener, this);
     // The first round trip announces the globals, the second the outputs'
     // modes and scales.
-    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
+    int answered = roundtrip_until(deadline);
+    if (answered > 0) answered = roundtrip_until(deadline);
+    if (answered == 0) {
+        error = "The Wayland compositor (WAYLAND_DISPLAY is " + display_description() + ") did not answer within " +
+                std::to_string(answer_timeout.count()) + " seconds.";
+        return false;
+    }
+    if (answered < 0) {
         error = "The Wayland compositor (WAYLAND_DISPLAY is " + display_description() + ") closed the connection.";
         return false;
     }

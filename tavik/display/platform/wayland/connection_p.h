@@ -3,6 +3,7 @@
 
 #include <wayland-client.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ struct Output {
     int32_t mode_height = 0;
 };
 
+// How long the connection to the compositor and its first round trips may
+// take before the compositor counts as unreachable: a socket that accepts and
+// never answers (a stopped or wedged compositor) is refused after this.
+inline constexpr std::chrono::seconds answer_timeout{5};
+
 // Owns the display connection and every global bound from its registry.
 // Globals the compositor lacks stay null; a version lower than wanted is
 // bound as offered, and the code that uses it checks the version.
@@ -28,10 +34,15 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Connects to the compositor named by WAYLAND_DISPLAY and learns its
-    // globals and outputs (two round trips); false, with `error` set, when
-    // there is no compositor or it cannot hold a window; std::bad_alloc
-    // when an output could not be kept.
+    // globals and outputs (two round trips), all within answer_timeout;
+    // false, with `error` set, when there is no compositor, it does not
+    // answer in time or it cannot hold a window; std::bad_alloc when an
+    // output could not be kept.
     bool open(std::string& error);
+
+    // A round trip that gives up at `deadline`: 1 when the compositor
+    // answered, 0 when it stayed silent, -1 when the connection failed.
+    int roundtrip_until(std::chrono::steady_clock::time_point deadline);
 
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
@@ -55,5 +66,9 @@ public:
 
 // What WAYLAND_DISPLAY names, for messages.
 std::string display_description();
+
+// A connection to the compositor libwayland would connect to, made within
+// `deadline`; null when there is none or it accepts nothing in time.
+wl_display* connect_until(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace tavik_library::platform::wayland

@@ -104,8 +104,9 @@ public:
         }
         decor_ = libdecor_new(c_->display, &decor_interface);
         if (wl_seat* seat = c_->bind_seat()) wl_seat_add_listener(seat, &seat_listener, this);
-        // libdecor learns the compositor's globals, the seat its devices.
-        wl_display_roundtrip(c_->display);
+        // libdecor learns the compositor's globals, the seat its devices; a
+        // compositor that stops answering meanwhile is not waited for.
+        if (c_->roundtrip_until(std::chrono::steady_clock::now() + answer_timeout) < 0) lost_ = true;
         if (spec.visible) map();
         wl_display_flush(c_->display);
     }
@@ -120,17 +121,22 @@ public:
         const EventQueue::Fill fill = [this](EventKind) { return read_now(); };
         for (;;) {
             if (events_.take(event, fill)) return true;
+            // The compositor is gone, noticed here or on another thread: the
+            // display records a lost window once, then the loop ends.
+            if (lost_ && !lost_close_pushed_) {
+                lost_close_pushed_ = true;
+                Event close_event{EventKind::close};
+                close_event.code = close_lost;
+                push(close_event);
+                continue;
+            }
             if (lost_ || events_.closed()) {
                 end_loop();
                 return false;
             }
             if (requests_.run()) continue;
             commit_frames();
-            if (!wait_and_read(-1)) {
-                // The compositor is gone: the display records a close, then the loop ends.
-                lost_ = true;
-                push({EventKind::close});
-            }
+            if (!wait_and_read(-1)) lost_ = true;
         }
     }
 
@@ -374,7 +380,10 @@ private:
         libdecor_frame_map(frame_);
         // The first configure comes within a round trip or two: libdecor may
         // still be setting itself up.
-        for (int round = 0; round < 4 && !configured_ && !lost(); ++round) wl_display_roundtrip(c_->display);
+        const auto deadline = std::chrono::steady_clock::now() + answer_timeout;
+        for (int round = 0; round < 4 && !configured_ && !lost(); ++round) {
+            if (c_->roundtrip_until(deadline) <= 0) break;
+        }
         if (!configured_) return;
         // A framed window shows black until the program presents, as an X
         // window shows its background; a borderless one (full screen, or
@@ -883,6 +892,7 @@ private:
     // thread when no loop runs, or by the window thread as its loop ends.
     std::atomic<bool> accepting_events_{true};
     std::atomic<bool> lost_{false};
+    bool lost_close_pushed_ = false;  // window thread only
 
     std::mutex mutex_;  // guards what follows
     int32_t x_ = 0, y_ = 0;
@@ -905,10 +915,12 @@ std::unique_ptr<Window> open_window(std::string& error) {
 }
 
 bool compositor_reachable() {
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display) return false;
-    wl_display_disconnect(display);
-    return true;
+    // Answering counts, not only accepting: a stopped compositor's socket
+    // still accepts connections.
+    Connection c;
+    const auto deadline = std::chrono::steady_clock::now() + answer_timeout;
+    c.display = connect_until(deadline);
+    return c.display && c.roundtrip_until(deadline) > 0;
 }
 
 FrameExtents frame_extents() { return {}; }

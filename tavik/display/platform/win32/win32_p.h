@@ -13,6 +13,8 @@ namespace tavik_library::platform::win32 {
 // Never fails: `error` is left as it is.
 std::unique_ptr<Window> open_window(std::string& error);
 FrameExtents frame_extents();
+// Windows keeps window sizes within 16-bit coordinates: 32767 pixels per side.
+inline constexpr WindowLimits window_limits{32767, uint64_t{32767} * 32767};
 bool current_mode(DisplayMode& mode);
 bool enumerate_mode(uint32_t index, DisplayMode& mode);
 void change_mode(const DisplayMode& mode);
