@@ -2,12 +2,14 @@
 // channel, colour files three (RGB); CMYK files are refused.
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
 
 #include "tavik/files/codecs_p.h"
+#include "tavik/files/jpeg_markers_p.h"
 
 namespace tavik_library::files {
 
@@ -68,6 +70,16 @@ private:
     std::unique_ptr<uint8_t[]> storage_;
 };
 
+// Huffman coding takes at least one bit for each block of 8 x 8 samples of
+// the component at full resolution, in its first scan.
+constexpr uint64_t most_pixels_per_byte = 8 * 64;
+
+// Each scan of a progressive file passes over the blocks of its components
+// once; the usual encoders write up to 10 for three components and 6 for
+// one. Past this many for each component the file is refused rather than
+// decoded many times over.
+constexpr size_t most_scans_per_component = 16;
+
 }  // namespace
 
 void decode_jpeg(const uint8_t* data, size_t size, PixelSink& sink) {
@@ -89,11 +101,18 @@ void decode_jpeg(const uint8_t* data, size_t size, PixelSink& sink) {
     layout.width = static_cast<uint32_t>(width);
     layout.height = static_cast<uint32_t>(height);
     layout.channels = colorspace == TJCS_GRAY ? 1 : 3;
+    sink.check(layout);
+    const JpegMarkers markers = read_jpeg_markers(data, size);
+    if (!markers.arithmetic) check_coded_size(layout, size, most_pixels_per_byte);
+    const size_t most_scans = most_scans_per_component * std::max<size_t>(markers.components, 1);
+    if (markers.scans > most_scans) {
+        throw FileError(FileErrorKind::corrupt, "is corrupt (JPEG: %zu scans, more than %zu)", markers.scans,
+                        most_scans);
+    }
     sink.begin(layout);
 
     const PictureBuffer pixels(layout.row_bytes() * layout.height);
-    // A progressive file may hold any number of scans; past 500 it is refused
-    // rather than decoded for minutes.
+    // TurboJPEG's own limit of 500 scans stays as a second guard.
     if (tjDecompress2(handle.get(), data, length, pixels.get(), width, 0, height,
                       layout.channels == 1 ? TJPF_GRAY : TJPF_RGB, TJFLAG_LIMITSCANS) != 0) {
         if (tjGetErrorCode(handle.get()) != TJERR_WARNING || reports_missing_data(tjGetErrorStr2(handle.get()))) {
