@@ -34,11 +34,10 @@ struct Layout {
 // would not fit a Tavik<T> with `element_size`-byte elements.
 void check_size(const Layout& layout, uint64_t max_pixels, size_t element_size);
 
-// Refuses, as truncated, a picture whose pixels cannot fit a file of
-// `file_size` bytes (0: not known) at `pixels_per_byte`, the most pixels a
-// byte of the format can code. Called after the limit and before begin(), so
-// that a short file announcing a large picture allocates nothing.
-void check_coded_size(const Layout& layout, uint64_t file_size, uint64_t pixels_per_byte);
+// Refuses, as truncated, a picture that needs at least `least_bytes` of a
+// file that has `file_size` (0: not known). Called after the limit and before
+// begin(), so that a short file announcing a large picture allocates nothing.
+void check_coded_size(const Layout& layout, uint64_t file_size, uint64_t least_bytes);
 
 // Where the decoders put a picture. begin() is called once, after the size
 // check and before any row; then either put_rows() receives every row once,

@@ -37,10 +37,8 @@ void check_size(const Layout& layout, uint64_t max_pixels, size_t element_size) 
     }
 }
 
-void check_coded_size(const Layout& layout, uint64_t file_size, uint64_t pixels_per_byte) {
-    if (file_size == 0) return;
-    const uint64_t pixels = uint64_t{layout.width} * layout.height;
-    if (pixels / pixels_per_byte > file_size) {
+void check_coded_size(const Layout& layout, uint64_t file_size, uint64_t least_bytes) {
+    if (file_size != 0 && least_bytes > file_size) {
         throw FileError(FileErrorKind::truncated, "is truncated (%llu bytes cannot hold the %ux%u pixels announced)",
                         static_cast<unsigned long long>(file_size), layout.width, layout.height);
     }

@@ -103,7 +103,7 @@ void decode_jpeg(const uint8_t* data, size_t size, PixelSink& sink) {
     layout.channels = colorspace == TJCS_GRAY ? 1 : 3;
     sink.check(layout);
     const JpegMarkers markers = read_jpeg_markers(data, size);
-    if (!markers.arithmetic) check_coded_size(layout, size, most_pixels_per_byte);
+    if (!markers.arithmetic) check_coded_size(layout, size, uint64_t{layout.width} * layout.height / most_pixels_per_byte);
     const size_t most_scans = most_scans_per_component * std::max<size_t>(markers.components, 1);
     if (markers.scans > most_scans) {
         throw FileError(FileErrorKind::corrupt, "is corrupt (JPEG: %zu scans, more than %zu)", markers.scans,

@@ -35,9 +35,8 @@ struct ReadJob {
     png_bytep pixels;
 };
 
-// A deflate stream codes at most 1032 bytes a byte; a picture of more
-// pixels than that many bytes (at least one a pixel) cannot fit the file.
-constexpr uint64_t most_pixels_per_byte = 1032;
+// A deflate stream codes at most 1032 bytes a byte.
+constexpr uint64_t most_bytes_per_coded_byte = 1032;
 
 // Chunks held in memory whole (text, palettes, profiles) are refused past
 // this size, as libpng's own default would; none of them is needed to
@@ -94,6 +93,10 @@ bool read_fenced(png_structp png, png_infop info, ReadJob* job) {
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped_chunks, sizeof skipped_chunks / 5);
     png_read_info(png, info);
+    // The filtered rows as stored: a filter byte and the packed samples each.
+    const uint64_t stored_bytes =
+        uint64_t{png_get_image_height(png, info)} *
+        (1 + (uint64_t{png_get_image_width(png, info)} * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8);
 
     const png_byte color_type = png_get_color_type(png, info);
     if (color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -110,7 +113,7 @@ bool read_fenced(png_structp png, png_infop info, ReadJob* job) {
     // The limit first, then whether the file can hold the picture, then the
     // sink's own checks, all before any allocation.
     job->sink->check(layout);
-    check_coded_size(layout, job->source->expected_size(), most_pixels_per_byte);
+    check_coded_size(layout, job->source->expected_size(), stored_bytes / most_bytes_per_coded_byte);
     job->sink->begin(layout);
 
     job->pixels = static_cast<png_bytep>(std::malloc(png_get_rowbytes(png, info)));

@@ -149,9 +149,9 @@ void decode_pnm(ByteSource& source, PixelSink& sink) {
     if (layout.width == 0 || layout.height == 0) throw FileError(FileErrorKind::corrupt, "is corrupt (PNM: no pixels)");
     if (maximum < 1 || maximum > 65535) throw FileError(FileErrorKind::corrupt, "is corrupt (PNM: maximum %u)", maximum);
     layout.bits = maximum < 256 ? 8 : 16;
-    // Samples are stored raw: a pixel takes at least one byte.
+    // Samples are stored raw.
     sink.check(layout);
-    check_coded_size(layout, source.expected_size(), 1);
+    check_coded_size(layout, source.expected_size(), uint64_t{layout.height} * layout.row_bytes());
     sink.begin(layout);
 
     // 16-bit rows are read as bytes into storage of 16-bit samples.
