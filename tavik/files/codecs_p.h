@@ -102,8 +102,7 @@ enum class Format { png, jpeg, pnm };
 Format detect_format(ByteSource& source);
 
 void decode_png(ByteSource& source, PixelSink& sink);
-// JPEG is decoded from one block in memory.
-void decode_jpeg(const uint8_t* data, size_t size, PixelSink& sink);
+void decode_jpeg(ByteSource& source, PixelSink& sink);
 void decode_pnm(ByteSource& source, PixelSink& sink);
 // Detects the format and decodes; the file form reads `filename`.
 void decode(ByteSource& source, PixelSink& sink);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "tavik/files/codecs_p.h"
-#include "tavik/files/jpeg_markers_p.h"
 
 namespace tavik_library::files {
 
@@ -93,49 +91,6 @@ Format detect_format(ByteSource& source) {
 
 namespace {
 
-// A JPEG file's bytes before its frame header (metadata, profiles,
-// thumbnails) and after its coded pixels may take this much.
-constexpr uint64_t most_jpeg_metadata_bytes = uint64_t{64} << 20;
-// More than any coding of a pixel takes: a Huffman-coded block of 64
-// samples takes at most 208 bytes a component.
-constexpr uint64_t most_jpeg_bytes_per_pixel = 16;
-
-// The rest of a JPEG source in one block, for the JPEG decoder, read up to
-// what a picture of the size its frame header announces can take.
-std::vector<uint8_t> read_jpeg(ByteSource& source, uint64_t max_pixels) {
-    std::vector<uint8_t> bytes;
-    size_t used = 0;
-    // One byte more than expected, so that a file of the size it announced
-    // is read whole by the first read, which then also sees its end.
-    size_t block = source.expected_size() != 0 ? source.expected_size() + 1 : 64 * 1024;
-    uint64_t limit = most_jpeg_metadata_bytes;
-    for (;;) {
-        bytes.resize(std::min<uint64_t>(block, limit + 1));
-        const size_t got = source.read(bytes.data() + used, bytes.size() - used);
-        used += got;
-        const JpegMarkers markers = read_jpeg_markers(bytes.data(), used);
-        if (markers.has_frame) {
-            const uint64_t pixels = uint64_t{markers.width} * markers.height;
-            // The decoder refuses the picture from its header alone.
-            if (pixels > max_pixels) break;
-            limit = markers.frame_end + pixels * most_jpeg_bytes_per_pixel + most_jpeg_metadata_bytes;
-        }
-        if (used < bytes.size()) break;
-        if (used > limit) {
-            if (!markers.has_frame) {
-                throw FileError(FileErrorKind::too_large, "is too large (no JPEG frame in its first %llu bytes)",
-                                static_cast<unsigned long long>(limit));
-            }
-            throw FileError(FileErrorKind::too_large, "is too large (more than %llu bytes for %ux%u pixels)",
-                            static_cast<unsigned long long>(limit), markers.width, markers.height);
-        }
-        block = bytes.size() * 2;
-    }
-    if (source.failed()) throw FileError(FileErrorKind::unreadable, "cannot be read (%s)", std::strerror(EIO));
-    bytes.resize(used);
-    return bytes;
-}
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -146,11 +101,7 @@ void decode(ByteSource& source, PixelSink& sink) {
     switch (detect_format(source)) {
         case Format::png: decode_png(source, sink); break;
         case Format::pnm: decode_pnm(source, sink); break;
-        case Format::jpeg: {
-            const std::vector<uint8_t> bytes = read_jpeg(source, sink.max_pixels);
-            decode_jpeg(bytes.data(), bytes.size(), sink);
-            break;
-        }
+        case Format::jpeg: decode_jpeg(source, sink); break;
     }
 }
 

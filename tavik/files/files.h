@@ -1,6 +1,6 @@
 // Image files: the options of Tavik<T>::load() and Tavik<T>::save().
 //
-// Formats: PNG (through libpng), JPEG (through TurboJPEG) and binary PNM:
+// Formats: PNG (through libpng), JPEG (through libjpeg-turbo) and binary PNM:
 // PGM (P5, 1 channel), PPM (P6, 3 channels) and PAM (P7, 1 to 4 channels).
 //
 // Loading recognises the format by the file's first bytes, never by its

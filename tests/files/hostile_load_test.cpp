@@ -211,19 +211,26 @@ TEST_F(HostileLoad, ProgressiveJpegOfEndlessScansIsRefused) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::vector<uint8_t> bytes = read_bytes(made);
     EXPECT_EQ(load_message(made), "loaded");
-    // The last scan runs from the last start-of-scan marker to the end of image.
-    size_t last_scan = 0;
-    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) last_scan = i;
+    // The first scan runs from the first start-of-scan marker to the next
+    // marker; repeated, it decodes as often as it is there.
+    size_t first_scan = 0, scan_end = 0;
+    for (size_t i = 0; i + 1 < bytes.size() && scan_end == 0; ++i) {
+        if (bytes[i] != 0xFF) continue;
+        if (first_scan == 0 && bytes[i + 1] == 0xDA) {
+            first_scan = i;
+            i += 2;
+        } else if (first_scan != 0 && bytes[i + 1] != 0 && (bytes[i + 1] < 0xD0 || bytes[i + 1] > 0xD7)) {
+            scan_end = i;
+        }
     }
-    ASSERT_GT(last_scan, 0u);
-    std::vector<uint8_t> repeated(bytes.begin(), bytes.end() - 2);
-    for (int i = 0; i < 40; ++i) repeated.insert(repeated.end(), bytes.begin() + long(last_scan), bytes.end() - 2);
-    repeated.insert(repeated.end(), {0xFF, 0xD9});
+    ASSERT_GT(scan_end, first_scan);
+    std::vector<uint8_t> repeated(bytes.begin(), bytes.begin() + long(scan_end));
+    for (int i = 0; i < 40; ++i) repeated.insert(repeated.end(), bytes.begin() + long(first_scan), bytes.begin() + long(scan_end));
+    repeated.insert(repeated.end(), bytes.begin() + long(scan_end), bytes.end());
     const std::string file = path("scans.jpg");
     write_bytes(file, repeated);
     EXPECT_NE(load_message(file).find("' is corrupt (JPEG: "), std::string::npos) << load_message(file);
-    EXPECT_NE(load_message(file).find(" scans, more than 16)"), std::string::npos) << load_message(file);
+    EXPECT_NE(load_message(file).find("more than 16 scans)"), std::string::npos) << load_message(file);
 }
 
 // A JPEG source without end (a FIFO of zeros after the first marker) is read

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if TAVIK_FUZZ_DECODER == 0
         files::decode_png(source, sink);
 #elif TAVIK_FUZZ_DECODER == 1
-        files::decode_jpeg(data, size, sink);
+        files::decode_jpeg(source, sink);
 #else
         if (files::detect_format(source) != files::Format::pnm) return 0;
         files::decode_pnm(source, sink);
