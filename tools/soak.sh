@@ -5,7 +5,9 @@
 #   2. the library fuzzed for TAVIK_FUZZ_SECONDS (default 3600) on all cores
 #      but one, from the committed corpus plus what earlier runs added;
 #   3. each image-file decoder (PNG, JPEG, PNM) fuzzed for TAVIK_DECODER_RUNS
-#      executions (default 10^7), the three side by side on one core each.
+#      executions (default 10^7) at the default pixel limit, the three side by
+#      side on one core each; then each unit slower than a second is run alone
+#      again for its time and peak memory.
 # Figures are printed as each part ends; a finding stops the run and leaves
 # its input in build/fuzz/long/artifacts/.
 set -euo pipefail
@@ -42,7 +44,7 @@ for decoder in "${decoders[@]}"; do
     mkdir -p "$work/corpus" "$work/artifacts"
     build/fuzz/tests/fuzz/tavik_fuzz_${decoder}_decoder "$work/corpus" tests/fuzz/corpus/${decoder}_decoder \
         -runs="${TAVIK_DECODER_RUNS:-10000000}" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1 &
+        -report_slow_units=1 -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1 &
     pids+=($!)
 done
 failed=0
@@ -54,7 +56,14 @@ for index in "${!decoders[@]}"; do
         echo "tavik: fuzzing the $decoder decoder found a fault; the input is in $work/artifacts/" >&2
         failed=1
     fi
-    grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/log" | sed "s/^/$decoder: /"
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|slowest_unit_time_sec|peak_rss_mb)' "$work/log" |
+        sed "s/^/$decoder: /"
+    # The slow units (saved by -report_slow_units), each alone: seconds and peak resident KiB.
+    for unit in "$work"/artifacts/slow-unit-*; do
+        [ -e "$unit" ] || continue
+        /usr/bin/time -f "$decoder: slow unit $(basename "$unit") ($(stat -c %s "$unit") bytes): %e s, %M KiB" \
+            build/fuzz/tests/fuzz/tavik_fuzz_${decoder}_decoder "$unit" 2>&1 >/dev/null | tail -n 1
+    done
 done
 [ "$failed" -eq 0 ] || exit 1
 echo "tavik: the long runs found nothing"

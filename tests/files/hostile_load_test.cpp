@@ -4,14 +4,15 @@
 // holds; memory is measured as the growth of a child process's peak.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <thread>
 
@@ -23,19 +24,43 @@ namespace {
 
 using HostileLoad = FilesTest;
 
+// The peak resident size since the last reset, and the reset, in KiB from
+// /proc/self/status ("VmHWM") and /proc/self/clear_refs.
+long resident_kib(const char* field) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long kib = -1;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, length) == 0) kib = std::atol(line + length);
+    }
+    std::fclose(status);
+    return kib;
+}
+
+void reset_peak_resident() {
+    // Memory freed earlier but still resident would serve the load unseen.
+    malloc_trim(0);
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
 // How far `body` raises the peak resident memory of a child process that
-// runs it, in MiB; -1 if the child did not finish.
+// runs it above its resident size before, in MiB; -1 if the child did not
+// finish.
 template <typename Body>
 long peak_growth_mib(Body body) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) return -1;
     const pid_t child = fork();
     if (child == 0) {
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
+        reset_peak_resident();
+        const long before = resident_kib("VmRSS:");
         body();
-        getrusage(RUSAGE_SELF, &after);
-        const long growth = (after.ru_maxrss - before.ru_maxrss) / 1024;
+        const long growth = (resident_kib("VmHWM:") - before) / 1024;
         _exit(write(pipe_ends[1], &growth, sizeof growth) == sizeof growth ? 0 : 1);
     }
     close(pipe_ends[1]);
