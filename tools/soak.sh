@@ -37,13 +37,16 @@ fi
 grep -E '^#[0-9]+: cov' "$work/log" | tail -n 1
 
 echo "== Fuzzing the image-file decoders (libFuzzer)"
+# At the default pixel limit a unit may hold a picture of 2^28 pixels, which
+# a progressive JPEG decodes with 2.4 GB (the picture and its coefficients),
+# hence the higher memory limit.
 decoders=(png jpeg pnm)
 pids=()
 for decoder in "${decoders[@]}"; do
     work=build/fuzz/long/${decoder}_decoder
     mkdir -p "$work/corpus" "$work/artifacts"
     build/fuzz/tests/fuzz/tavik_fuzz_${decoder}_decoder "$work/corpus" tests/fuzz/corpus/${decoder}_decoder \
-        -runs="${TAVIK_DECODER_RUNS:-10000000}" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+        -runs="${TAVIK_DECODER_RUNS:-10000000}" -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
         -report_slow_units=1 -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1 &
     pids+=($!)
 done
