@@ -196,32 +196,58 @@ TEST_F(HostileLoad, ShortFilesAnnouncingLargePicturesAllocateNothing) {
     }
 }
 
-// An interlaced 16-bit picture is decoded into the result alone: no second
-// picture of its size beside it (here 8 MiB of samples into a 4 MiB result).
+// An interlaced 16-bit RGBA picture, its sample at byte i of each row i * 7
+// + y, written by libpng.
+void write_adam7(const std::string& file, uint32_t width, uint32_t height) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, out);
+    png_set_IHDR(png, info, width, height, 16, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    std::vector<uint8_t> pixels(size_t{width} * height * 8);
+    std::vector<png_bytep> rows(height);
+    for (uint32_t y = 0; y < height; ++y) {
+        rows[y] = pixels.data() + size_t{y} * width * 8;
+        for (uint32_t i = 0; i < width * 8; ++i) rows[y][i] = uint8_t(i * 7 + y);
+    }
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+}
+
+// Adam7 passes land where they belong, at every size (passes of no column
+// or no row included), and the picture is decoded into the result alone: no
+// second picture of its size beside it (8 MiB of samples into 4 MiB).
 TEST_F(HostileLoad, Adam7NeedsNoSecondPicture) {
+    for (const uint32_t width : {1u, 2u, 3u, 5u, 8u, 9u, 17u}) {
+        for (const uint32_t height : {1u, 2u, 4u, 7u, 9u}) {
+            SCOPED_TRACE(testing::Message() << width << " x " << height);
+            write_adam7(path("small.png"), width, height);
+            const Tavik<int> image = Tavik<int>::get_load(path("small.png").c_str());
+            ASSERT_EQ(image.width, width);
+            ASSERT_EQ(image.height, height);
+            ASSERT_EQ(image.channels, 4u);
+            for (uint32_t c = 0; c < 4; ++c) {
+                for (uint32_t y = 0; y < height; ++y) {
+                    for (uint32_t x = 0; x < width; ++x) {
+                        const uint32_t i = x * 8 + c * 2;
+                        ASSERT_EQ(image.data[image.offset(x, y, 0, c)], int(uint8_t(i * 7 + y)) << 8 | uint8_t((i + 1) * 7 + y));
+                    }
+                }
+            }
+        }
+    }
     const uint32_t size = 1024;
     const std::string file = path("adam7.png");
-    {
-        std::FILE* out = std::fopen(file.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        png_init_io(png, out);
-        png_set_IHDR(png, info, size, size, 16, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_set_compression_level(png, 1);
-        png_write_info(png, info);
-        std::vector<uint8_t> row(size * 8);
-        for (uint32_t x = 0; x < row.size(); ++x) row[x] = uint8_t(x * 7);
-        std::vector<png_bytep> rows(size, row.data());
-        png_write_image(png, rows.data());
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        std::fclose(out);
-    }
+    write_adam7(file, size, size);
     const long growth = peak_growth_mib([&] {
         const Tavik<unsigned char> image = Tavik<unsigned char>::get_load(file.c_str());
-        if (image.width != size || image.data[size * size * 3 + 5] != uint8_t(5 * 8 * 7 + 6 * 7)) std::abort();
+        if (image.width != size || image.data[image.offset(5, 3, 0, 3)] != uint8_t((5 * 8 + 6) * 7 + 3)) std::abort();
     });
     EXPECT_GE(growth, 3);
     EXPECT_LT(growth, 4 + 3);
