@@ -287,7 +287,17 @@ TEST_P(SafeSave, AFolderThatIsNotWritableIsNamed) {
                   return 32;
               }),
               0);
+    // A folder one may write but not list is used through its path.
+    chmod(shut.c_str(), 0333);
+    EXPECT_EQ(in_child([&] {
+                  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 30;
+                  noisy(5).save(target.c_str());
+                  return 0;
+              }),
+              0);
     chmod(shut.c_str(), 0755);
+    EXPECT_EQ(Tavik<unsigned char>::get_load(target.c_str()).width, 5u);
+    EXPECT_EQ(entries_in(shut), 1u);
 }
 
 }  // namespace
