@@ -105,6 +105,11 @@ ReplacingFile::ReplacingFile(const char* target) : target_(target) {
 
     // Mode 0666, so that the umask applies as for any new file.
     int descriptor = ::openat(at, (prefix.empty() ? "." : folder.c_str()), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Without /proc an unnamed file can be named only with a privilege.
+    if (descriptor >= 0 && ::access("/proc/self/fd", X_OK) != 0 && ::geteuid() != 0) {
+        ::close(descriptor);
+        descriptor = -1;
+    }
     unnamed_ = descriptor >= 0;
     if (!unnamed_) {
         const long name_max = folder_ >= 0 ? ::fpathconf(folder_, _PC_NAME_MAX) : ::pathconf(folder.c_str(), _PC_NAME_MAX);
