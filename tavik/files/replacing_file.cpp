@@ -102,6 +102,13 @@ ReplacingFile::ReplacingFile(const char* target) : target_(target) {
     if (folder_ < 0 && errno != EACCES) fail(errno);  // a folder one may not list is still used by its path
     const std::string prefix = folder_ < 0 ? folder + "/" : std::string();
     const int at = folder_ < 0 ? AT_FDCWD : folder_;
+    const long name_max = folder_ >= 0 ? ::fpathconf(folder_, _PC_NAME_MAX) : ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (name_max > 0) name_max_ = name_max;
+    // Refused before anything is written, not by the rename at the end.
+    if (name_.size() > size_t(name_max_)) {
+        close_folder();
+        fail(ENAMETOOLONG);
+    }
 
     // Mode 0666, so that the umask applies as for any new file.
     int descriptor = ::openat(at, (prefix.empty() ? "." : folder.c_str()), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -112,9 +119,8 @@ ReplacingFile::ReplacingFile(const char* target) : target_(target) {
     }
     unnamed_ = descriptor >= 0;
     if (!unnamed_) {
-        const long name_max = folder_ >= 0 ? ::fpathconf(folder_, _PC_NAME_MAX) : ::pathconf(folder.c_str(), _PC_NAME_MAX);
         for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-            temporary_ = temporary_name(name_, name_max > 0 ? name_max : NAME_MAX);
+            temporary_ = temporary_name(name_, name_max_);
             descriptor = ::openat(at, (prefix + temporary_).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (descriptor < 0 && errno != EEXIST) {
                 const int error = errno;
@@ -181,13 +187,12 @@ void ReplacingFile::close_folder() {
 // the /proc form does not.
 int ReplacingFile::name_unnamed_file() {
     const std::string folder = folder_of(target_);
-    const long name_max = folder_ >= 0 ? ::fpathconf(folder_, _PC_NAME_MAX) : ::pathconf(folder.c_str(), _PC_NAME_MAX);
     const int at = folder_ < 0 ? AT_FDCWD : folder_;
     const std::string prefix = folder_ < 0 ? folder + "/" : std::string();
     const int descriptor = ::fileno(stream_);
     const std::string proc = "/proc/self/fd/" + std::to_string(descriptor);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary_ = temporary_name(name_, name_max > 0 ? name_max : NAME_MAX);
+        temporary_ = temporary_name(name_, name_max_);
         const std::string name = prefix + temporary_;
         if (::linkat(descriptor, "", at, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
         if (errno != EEXIST && ::linkat(AT_FDCWD, proc.c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;

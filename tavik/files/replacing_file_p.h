@@ -31,6 +31,8 @@ private:
     // The target's name within its folder, and the folder, open where it may be.
     std::string name_;
     int folder_ = -1;
+    // The longest name the folder takes.
+    long name_max_ = 255;
     // Made with O_TMPFILE: temporary_ stays empty until commit() names it.
     bool unnamed_ = false;
     std::string temporary_;

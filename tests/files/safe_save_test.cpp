@@ -194,6 +194,10 @@ TEST_P(SafeSave, NamesOfEveryLengthSave) {
         EXPECT_EQ(entries_in(folder), 1u);
         std::filesystem::remove(path(name));
     }
+    const std::string too_long = path(std::string(252, 'd') + ".png");
+    EXPECT_TAVIK_THROW(noisy(4).save(too_long.c_str()), TavikArgumentException,
+                       cannot_write(too_long, "File name too long"));
+    EXPECT_EQ(entries_in(folder), 0u);
 }
 
 TEST_P(SafeSave, TheFolderIsSyncedAfterTheRename) {
