@@ -1,13 +1,17 @@
 // Image files: PNG save and load of the game's frame (256 x 360 x 3) and of
 // 2048 x 2048 x 3, each beside libpng alone on the same pixels and settings;
-// JPEG beside TurboJPEG alone; and the planar conversion on its own, beside
-// memcpy of the same bytes. The files go to a folder in /dev/shm (or
+// JPEG beside TurboJPEG alone; the planar conversion on its own, beside
+// memcpy of the same bytes; and the peak memory of a load of each kind of
+// file beyond the picture it returns. The files go to a folder in /dev/shm (or
 // TMPDIR) so the disk plays no part.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <turbojpeg.h>
+#include <sys/wait.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -232,5 +236,104 @@ void BM_ConversionMemcpyBaseline(benchmark::State& state) {
     set_bytes(state);
 }
 BENCHMARK(BM_ConversionMemcpyBaseline)->Args({256, 360})->Args({2048, 2048});
+
+// Peak memory of a load beyond its result: each iteration loads the file in
+// a child process and measures how far the child's peak resident size rose
+// above its resident size before the load.
+// The counters are KiB: `result` the picture's elements, `beyond_result`
+// the rest of the rise (buffers of the codec and of the library).
+// Argument: 0 PNG, 1 PNG Adam7 of 16 bits, 2 baseline JPEG, 3 progressive
+// JPEG, 4 PPM; each of 2048 x 2048 x 3 (Adam7: 4 channels).
+std::string peak_file(int kind) {
+    const uint32_t size = 2048;
+    const Tavik<unsigned char> image = picture(size, size);
+    const char* names[] = {"peak.png", "peak_adam7.png", "peak.jpg", "peak_progressive.jpg", "peak.ppm"};
+    const std::string path = bench_path(names[kind]);
+    if (kind == 0 || kind == 2 || kind == 4) {
+        image.save(path.c_str());
+    } else if (kind == 1) {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        if (setjmp(png_jmpbuf(png))) std::abort();
+        png_init_io(png, out);
+        png_set_IHDR(png, info, size, size, 16, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_compression_level(png, 1);
+        png_write_info(png, info);
+        std::vector<uint8_t> pixels(size_t{size} * size * 8);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 / 8);
+        std::vector<png_bytep> rows(size);
+        for (uint32_t y = 0; y < size; ++y) rows[y] = pixels.data() + size_t{y} * size * 8;
+        png_write_image(png, rows.data());
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(out);
+    } else {
+        const std::vector<uint8_t> pixels = interleaved(image);
+        tjhandle handle = tjInitCompress();
+        unsigned char* encoded = nullptr;
+        unsigned long encoded_size = 0;
+        tjCompress2(handle, pixels.data(), int(size), 0, int(size), TJPF_RGB, &encoded, &encoded_size, TJSAMP_420, 90,
+                    TJFLAG_PROGRESSIVE);
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        std::fwrite(encoded, 1, encoded_size, out);
+        std::fclose(out);
+        tjFree(encoded);
+        tjDestroy(handle);
+    }
+    return path;
+}
+
+// The peak resident size since the last reset, and the reset, in KiB from
+// /proc/self/status ("VmHWM") and /proc/self/clear_refs.
+long resident_kib(const char* field) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long kib = -1;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, length) == 0) kib = std::atol(line + length);
+    }
+    std::fclose(status);
+    return kib;
+}
+
+void reset_peak_resident() {
+    // Memory freed earlier but still resident would serve the load unseen.
+    malloc_trim(0);
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
+void BM_LoadPeakMemory(benchmark::State& state) {
+    const std::string path = peak_file(int(state.range(0)));
+    long result_kib = 0, beyond_kib = 0;
+    for (auto _ : state) {
+        int ends[2];
+        if (pipe(ends) != 0) std::abort();
+        const pid_t child = fork();
+        if (child == 0) {
+            reset_peak_resident();
+            const long before = resident_kib("VmRSS:");
+            const Tavik<unsigned char> image = Tavik<unsigned char>::get_load(path.c_str());
+            const long figures[2] = {long(image.size() / 1024), resident_kib("VmHWM:") - before};
+            _exit(write(ends[1], figures, sizeof figures) == sizeof figures ? 0 : 1);
+        }
+        close(ends[1]);
+        long figures[2] = {0, 0};
+        if (read(ends[0], figures, sizeof figures) != sizeof figures) std::abort();
+        close(ends[0]);
+        waitpid(child, nullptr, 0);
+        result_kib = figures[0];
+        beyond_kib = std::max(beyond_kib, figures[1] - figures[0]);
+    }
+    state.counters["result_KiB"] = double(result_kib);
+    state.counters["beyond_result_KiB"] = double(beyond_kib);
+}
+BENCHMARK(BM_LoadPeakMemory)->DenseRange(0, 4)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,7 +5,9 @@
 #   2. the library fuzzed for TAVIK_FUZZ_SECONDS (default 3600) on all cores
 #      but one, from the committed corpus plus what earlier runs added;
 #   3. each image-file decoder (PNG, JPEG, PNM) fuzzed for TAVIK_DECODER_RUNS
-#      executions (default 10^7), the three side by side on one core each;
+#      executions (default 10^7) at the default pixel limit, the three side by
+#      side on one core each; then each unit slower than a second is run alone
+#      again for its time and peak memory;
 #   4. the library's own exponential against glibc's over every float
 #      argument (the test command takes every 257th);
 #   5. the fast paths against their plain forms for TAVIK_FAST_PATHS_ROUNDS
@@ -45,14 +47,17 @@ fi
 grep -E '^#[0-9]+: cov' "$work/log" | tail -n 1
 
 echo "== Fuzzing the image-file decoders (libFuzzer)"
+# At the default pixel limit a unit may hold a picture of 2^28 pixels, which
+# a progressive JPEG decodes with 2.4 GB (the picture and its coefficients),
+# hence the higher memory limit.
 decoders=(png jpeg pnm)
 pids=()
 for decoder in "${decoders[@]}"; do
     work=build/fuzz/long/${decoder}_decoder
     mkdir -p "$work/corpus" "$work/artifacts"
     build/fuzz/tests/fuzz/tavik_fuzz_${decoder}_decoder "$work/corpus" tests/fuzz/corpus/${decoder}_decoder \
-        -runs="${TAVIK_DECODER_RUNS:-10000000}" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1 &
+        -runs="${TAVIK_DECODER_RUNS:-10000000}" -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
+        -report_slow_units=1 -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1 &
     pids+=($!)
 done
 failed=0
@@ -64,7 +69,14 @@ for index in "${!decoders[@]}"; do
         echo "tavik: fuzzing the $decoder decoder found a fault; the input is in $work/artifacts/" >&2
         failed=1
     fi
-    grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/log" | sed "s/^/$decoder: /"
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|slowest_unit_time_sec|peak_rss_mb)' "$work/log" |
+        sed "s/^/$decoder: /"
+    # The slow units (saved by -report_slow_units), each alone: seconds and peak resident KiB.
+    for unit in "$work"/artifacts/slow-unit-*; do
+        [ -e "$unit" ] || continue
+        /usr/bin/time -f "$decoder: slow unit $(basename "$unit") ($(stat -c %s "$unit") bytes): %e s, %M KiB" \
+            build/fuzz/tests/fuzz/tavik_fuzz_${decoder}_decoder "$unit" 2>&1 >/dev/null | tail -n 1
+    done
 done
 [ "$failed" -eq 0 ] || exit 1
 

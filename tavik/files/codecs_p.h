@@ -34,13 +34,23 @@ struct Layout {
 // would not fit a Tavik<T> with `element_size`-byte elements.
 void check_size(const Layout& layout, uint64_t max_pixels, size_t element_size);
 
+// Refuses, as truncated, a picture that needs at least `least_bytes` of a
+// file that has `file_size` (0: not known). Called after the limit and before
+// begin(), so that a short file announcing a large picture allocates nothing.
+void check_coded_size(const Layout& layout, uint64_t file_size, uint64_t least_bytes);
+
 // Where the decoders put a picture. begin() is called once, after the size
-// check and before any row; put_rows() then receives every row once.
+// check and before any row; then either put_rows() receives every row once,
+// or put_pixels() every pixel once (an interlaced file's passes).
 class PixelSink {
 public:
     uint64_t max_pixels = 0;
+    // The size checks of begin() alone, for a decoder to make before its own.
+    virtual void check(const Layout& layout) const = 0;
     virtual void begin(const Layout& layout) = 0;
     virtual void put_rows(uint32_t y, uint32_t count, const void* samples) = 0;
+    // `count` pixels of row y, at x, x + step, x + 2 step ...
+    virtual void put_pixels(uint32_t x, uint32_t y, uint32_t step, uint32_t count, const void* samples) = 0;
 
 protected:
     ~PixelSink() = default;
@@ -92,8 +102,7 @@ enum class Format { png, jpeg, pnm };
 Format detect_format(ByteSource& source);
 
 void decode_png(ByteSource& source, PixelSink& sink);
-// JPEG is decoded from one block in memory.
-void decode_jpeg(const uint8_t* data, size_t size, PixelSink& sink);
+void decode_jpeg(ByteSource& source, PixelSink& sink);
 void decode_pnm(ByteSource& source, PixelSink& sink);
 // Detects the format and decodes; the file form reads `filename`.
 void decode(ByteSource& source, PixelSink& sink);

@@ -35,6 +35,13 @@ void check_size(const Layout& layout, uint64_t max_pixels, size_t element_size) 
     }
 }
 
+void check_coded_size(const Layout& layout, uint64_t file_size, uint64_t least_bytes) {
+    if (file_size != 0 && least_bytes > file_size) {
+        throw FileError(FileErrorKind::truncated, "is truncated (%llu bytes cannot hold the %ux%u pixels announced)",
+                        static_cast<unsigned long long>(file_size), layout.width, layout.height);
+    }
+}
+
 size_t ByteSource::read_underlying(uint8_t* target, size_t count) {
     if (file_) {
         const size_t got = std::fread(target, 1, count, file_);
@@ -84,24 +91,6 @@ Format detect_format(ByteSource& source) {
 
 namespace {
 
-// The rest of a source in one block, for the JPEG decoder.
-std::vector<uint8_t> read_rest(ByteSource& source) {
-    std::vector<uint8_t> bytes;
-    size_t used = 0;
-    // One byte more than expected, so that a file of the size it announced
-    // is read whole by the first read, which then also sees its end.
-    size_t block = source.expected_size() != 0 ? source.expected_size() + 1 : 64 * 1024;
-    for (;; block = bytes.size() * 2) {
-        bytes.resize(block);
-        const size_t got = source.read(bytes.data() + used, bytes.size() - used);
-        used += got;
-        if (used < bytes.size()) break;
-    }
-    if (source.failed()) throw FileError(FileErrorKind::unreadable, "cannot be read (%s)", std::strerror(EIO));
-    bytes.resize(used);
-    return bytes;
-}
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -112,11 +101,7 @@ void decode(ByteSource& source, PixelSink& sink) {
     switch (detect_format(source)) {
         case Format::png: decode_png(source, sink); break;
         case Format::pnm: decode_pnm(source, sink); break;
-        case Format::jpeg: {
-            const std::vector<uint8_t> bytes = read_rest(source);
-            decode_jpeg(bytes.data(), bytes.size(), sink);
-            break;
-        }
+        case Format::jpeg: decode_jpeg(source, sink); break;
     }
 }
 

@@ -1,6 +1,6 @@
 // Image files: the options of Tavik<T>::load() and Tavik<T>::save().
 //
-// Formats: PNG (through libpng), JPEG (through TurboJPEG) and binary PNM:
+// Formats: PNG (through libpng), JPEG (through libjpeg-turbo) and binary PNM:
 // PGM (P5, 1 channel), PPM (P6, 3 channels) and PAM (P7, 1 to 4 channels).
 //
 // Loading recognises the format by the file's first bytes, never by its
@@ -16,9 +16,12 @@
 // .jpeg, .pgm, .ppm, .pam; any other name is an error. An image of depth 1
 // and 1 to 4 channels can be saved (PGM: 1, PPM: 3, JPEG: 1 or 3). Values
 // are clamped to 0..255 (or 0..65535 for 16-bit files) and truncated toward
-// zero; NaN is stored as 0. The file is written under a temporary name in the
-// same folder and renamed over the target only once complete, so a failed
-// save never damages a file that was already there.
+// zero; NaN is stored as 0. The file is written in the same folder, without
+// a name where the file system allows it (else under a temporary one), and
+// renamed over the target only once complete, so a failed or killed save
+// never damages a file that was already there. A target that is not a
+// regular file (a device, FIFO, socket or folder), a link to nothing and a
+// loop of links are refused.
 //
 // Failures throw TavikArgumentException (TavikInstanceException for an
 // empty image), with a message that names the file and the reason: missing,
@@ -36,7 +39,8 @@ namespace tavik_library {
 /// Options of Tavik<T>::load().
 struct TavikLoadOptions {
     /// A file whose header announces more pixels (width x height) than this
-    /// is refused before any pixel memory is allocated.
+    /// is refused before any pixel memory is allocated, as is one too short
+    /// for the pixels its header announces.
     uint64_t max_pixels = uint64_t{1} << 28;
 };
 

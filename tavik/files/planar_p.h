@@ -72,8 +72,10 @@ class ImageSink final : public PixelSink {
 public:
     Tavik<T> image;
 
+    void check(const Layout& layout) const override { check_size(layout, max_pixels, sizeof(T)); }
+
     void begin(const Layout& layout) override {
-        check_size(layout, max_pixels, sizeof(T));
+        check(layout);
         layout_ = layout;
         image = Tavik<T>(layout.width, layout.height, 1, layout.channels);
     }
@@ -86,8 +88,27 @@ public:
         }
     }
 
+    void put_pixels(uint32_t x, uint32_t y, uint32_t step, uint32_t count, const void* samples) override {
+        if (layout_.bits == 16) {
+            scatter<uint16_t>(x, y, step, count, static_cast<const uint16_t*>(samples));
+        } else {
+            scatter<uint8_t>(x, y, step, count, static_cast<const uint8_t*>(samples));
+        }
+    }
+
 private:
     Layout layout_;
+
+    template <typename S>
+    void scatter(uint32_t x, uint32_t y, uint32_t step, uint32_t count, const S* samples) {
+        const size_t plane = size_t{layout_.width} * layout_.height;
+        T* target = image.data + size_t{y} * layout_.width + x;
+        for (uint32_t c = 0; c < layout_.channels; ++c) {
+            T* out = target + c * plane;
+            const S* in = samples + c;
+            for (uint32_t i = 0; i < count; ++i) out[size_t{i} * step] = from_sample<T>(in[size_t{i} * layout_.channels]);
+        }
+    }
 
     template <typename S>
     void put(uint32_t y, uint32_t count, const S* samples) {

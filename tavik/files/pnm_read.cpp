@@ -28,13 +28,12 @@ public:
     static bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
     // A decimal number after white space and comments; the byte after it
-    // (one white-space character) is consumed.
+    // (one white-space character, or the '#' of a comment that runs to the
+    // end of its line) is consumed.
     uint32_t number(const char* what) {
         int c = next();
         while (is_space(c) || c == '#') {
-            if (c == '#') {
-                while (c != '\n' && c != '\r') c = next();
-            }
+            if (c == '#') skip_comment();
             c = next();
         }
         if (c < '0' || c > '9') throw FileError(FileErrorKind::corrupt, "is corrupt (PNM: bad %s)", what);
@@ -44,8 +43,17 @@ public:
             if (value > 0xFFFFFFFFu) throw FileError(FileErrorKind::corrupt, "is corrupt (PNM: %s out of range)", what);
             c = next();
         }
-        if (!is_space(c)) throw FileError(FileErrorKind::corrupt, "is corrupt (PNM: bad %s)", what);
+        if (c == '#') {
+            skip_comment();
+        } else if (!is_space(c)) {
+            throw FileError(FileErrorKind::corrupt, "is corrupt (PNM: bad %s)", what);
+        }
         return static_cast<uint32_t>(value);
+    }
+
+    // The rest of a comment, up to and with its line's end.
+    void skip_comment() {
+        for (int c = next(); c != '\n' && c != '\r';) c = next();
     }
 
     // One line of a PAM header, without its end.
@@ -127,7 +135,12 @@ void decode_pnm(ByteSource& source, PixelSink& sink) {
         if (reader.next() != '\n') throw FileError(FileErrorKind::corrupt, "is corrupt (PAM: bad header)");
         read_pam_header(reader, layout, maximum);
     } else {
-        if (!HeaderReader::is_space(reader.next())) throw FileError(FileErrorKind::corrupt, "is corrupt (PNM: bad header)");
+        const int separator = reader.next();
+        if (separator == '#') {
+            reader.skip_comment();
+        } else if (!HeaderReader::is_space(separator)) {
+            throw FileError(FileErrorKind::corrupt, "is corrupt (PNM: bad header)");
+        }
         layout.width = reader.number("width");
         layout.height = reader.number("height");
         maximum = reader.number("maximum");
@@ -136,6 +149,9 @@ void decode_pnm(ByteSource& source, PixelSink& sink) {
     if (layout.width == 0 || layout.height == 0) throw FileError(FileErrorKind::corrupt, "is corrupt (PNM: no pixels)");
     if (maximum < 1 || maximum > 65535) throw FileError(FileErrorKind::corrupt, "is corrupt (PNM: maximum %u)", maximum);
     layout.bits = maximum < 256 ? 8 : 16;
+    // Samples are stored raw.
+    sink.check(layout);
+    check_coded_size(layout, source.expected_size(), uint64_t{layout.height} * layout.row_bytes());
     sink.begin(layout);
 
     // 16-bit rows are read as bytes into storage of 16-bit samples.

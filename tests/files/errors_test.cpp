@@ -56,7 +56,7 @@ TEST_F(LoadErrors, TruncatedFilesAreRefused) {
             write_bytes(path(name), std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length)));
             Tavik<unsigned char> image(2, 3, 1, 1, 42);
             const std::string message = TAVIK_THROWN_MESSAGE(image.load(path(name).c_str()), TavikArgumentException);
-            const bool explained = message.find("is truncated.") != std::string::npos ||
+            const bool explained = message.find("is truncated") != std::string::npos ||
                                    message.find("is corrupt (") != std::string::npos ||
                                    (length < 8 && message.find("is not a PNG") != std::string::npos);
             EXPECT_TRUE(explained) << name << " cut at " << length << ": " << message;

@@ -49,7 +49,8 @@ TEST_F(ImageMagickFiles, LoadAsImageMagickReadsThem) {
         {"colour_444.jpg", 3, 8},    {"colour_422.jpg", 3, 8},      {"colour_progressive.jpg", 3, 8},
         {"grey.jpg", 1, 8},          {"grey8.pgm", 1, 8},           {"grey16.pgm", 1, 16},
         {"rgb8.ppm", 3, 8},          {"rgb16.ppm", 3, 16},          {"grey_alpha8.pam", 2, 8},
-        {"rgba8.pam", 4, 8},         {"rgba16.pam", 4, 16},
+        {"rgba8.pam", 4, 8},         {"rgba16.pam", 4, 16},         {"grey1_adam7.png", 1, 8},
+        {"palette_trns_adam7.png", 4, 8}, {"grey_alpha16_adam7.png", 2, 16},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);

@@ -36,6 +36,12 @@ im "${colour[@]}" "${grey[@]}" -strip -fill white -draw 'rectangle 0,0 6,6' -tra
     -define png:color-type=0 -define png:bit-depth=8 "$out/grey_trns.png"
 im "${colour[@]}" -strip -interlace PNG -define png:color-type=2 "$out/rgb8_adam7.png"
 im "${colour[@]}" "${alpha[@]}" -strip -interlace PNG -depth 16 -define png:color-type=6 "$out/rgba16_adam7.png"
+im "${colour[@]}" "${grey[@]}" -strip -interlace PNG -depth 1 -define png:bit-depth=1 -define png:color-type=0 \
+    "$out/grey1_adam7.png"
+im "${colour[@]}" -strip -interlace PNG -colors 16 -fill white -draw 'rectangle 0,0 6,6' -transparent white \
+    PNG8:"$out/palette_trns_adam7.png"
+im "${colour[@]}" "${grey[@]}" "${alpha[@]}" -strip -interlace PNG -depth 16 -define png:color-type=4 \
+    "$out/grey_alpha16_adam7.png"
 
 # JPEG
 im "${colour[@]}" -strip -quality 90 -sampling-factor 2x2 "$out/colour_420.jpg"

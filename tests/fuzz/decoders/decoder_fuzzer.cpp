@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "tavik/files/codecs_p.h"
+#include "tavik/files/files.h"
 #include "tavik/files/planar_p.h"
 #include "tavik/report/report.h"
 
@@ -18,14 +19,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files::ImageSink<unsigned char> sink;
-    // Enough for any seed grown a thousandfold, small enough to stay fast.
-    sink.max_pixels = uint64_t{1} << 22;
+    // The library's default: a file can announce no more than its bytes can
+    // code, which keeps the fuzzer's inputs fast.
+    sink.max_pixels = tavik_library::TavikLoadOptions{}.max_pixels;
     try {
         files::ByteSource source(data, size);
 #if TAVIK_FUZZ_DECODER == 0
         files::decode_png(source, sink);
 #elif TAVIK_FUZZ_DECODER == 1
-        files::decode_jpeg(data, size, sink);
+        files::decode_jpeg(source, sink);
 #else
         if (files::detect_format(source) != files::Format::pnm) return 0;
         files::decode_pnm(source, sink);
