@@ -161,10 +161,8 @@ std::unique_ptr<TavikDisplay> open_game_window(const Tavik<unsigned char>& frame
     // its size and place.
     auto display = std::make_unique<TavikDisplay>(frame, window_title, 0, 3, false, scale != 1);
     display->set_scale(scale);
-    const int window_width = static_cast<int>(frame.width * scale);
-    const int window_height = static_cast<int>(frame.height * scale);
-    display->move((static_cast<int>(TavikDisplay::screen_width()) - window_width) / 2,
-                  (static_cast<int>(TavikDisplay::screen_height()) - window_height) / 2);
+    display->move(window_origin(TavikDisplay::screen_width(), frame.width * scale),
+                  window_origin(TavikDisplay::screen_height(), frame.height * scale));
     return display;
 }
 

@@ -10,4 +10,8 @@ uint32_t fitting_scale(uint32_t screen_height, uint32_t frame_height, uint32_t s
     return static_cast<uint32_t>(std::clamp<uint64_t>(std::max<uint64_t>(fits, suggested_scale), 1, 8));
 }
 
+int window_origin(uint32_t screen_extent, uint32_t window_extent) {
+    return window_extent >= screen_extent ? 0 : static_cast<int>((screen_extent - window_extent) / 2);
+}
+
 }  // namespace tavik_kolvex

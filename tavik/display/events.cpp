@@ -83,6 +83,7 @@ void TavikDisplay::queue_input(const platform::Event& event) {
     case EventKind::key_up:
         input.kind = event.kind == EventKind::key_down ? TavikInputKind::key_down : TavikInputKind::key_up;
         input.code = event.code;
+        input.repeat = event.kind == EventKind::key_down && event.repeat;
         break;
     case EventKind::text:
         if (!utf8_text(event.code, input.text)) return;

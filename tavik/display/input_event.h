@@ -14,7 +14,7 @@ namespace tavik_library {
 
 /// What an input event reports.
 enum class TavikInputKind : uint32_t {
-    key_down,      ///< A key was pressed (or repeats while held); `code` is its key code (display/keys.h).
+    key_down,      ///< A key was pressed (or repeats while held: `repeat`); `code` is its key code (display/keys.h).
     key_up,        ///< A key was released; `code` is its key code.
     button_down,   ///< A mouse button was pressed; `code` is 1 left, 2 right, 4 middle.
     button_up,     ///< A mouse button was released; `code` as for button_down.
@@ -63,6 +63,10 @@ struct TavikInputEvent {
     uint32_t time = 0;
     /// Text events: the character in UTF-8, zero-terminated; else empty.
     char text[5] = {};
+    /// key_down events: true when the key was already down and this is the
+    /// system's repeat of it while held (the keyboard's auto-repeat); false
+    /// for the first press, and for every other kind of event.
+    bool repeat = false;
 };
 
 }  // namespace tavik_library

@@ -8,6 +8,8 @@
 // with nothing lost to rounding the clock or the sleep to milliseconds.
 #include "tavik/display/timing.h"
 
+#include <algorithm>
+
 #include "tavik/display/platform/monotonic_clock_p.h"
 
 namespace tavik_library::tavik {
@@ -41,6 +43,40 @@ uint32_t wait(uint32_t milliseconds, uint32_t& timer) {
     timer = end;
     // The 32-bit timer wraps; the deadline is found from the full clock.
     platform::sleep_until_nanoseconds((now + remaining) * nanoseconds_per_millisecond);
+    return remaining;
+}
+
+std::chrono::nanoseconds clock_now() {
+    const int64_t now = platform::monotonic_nanoseconds();
+    return std::chrono::nanoseconds(now == 0 ? 1 : now);  // 0 marks a timer not yet started
+}
+
+std::chrono::nanoseconds wait(std::chrono::duration<double> seconds, TavikTimer& timer) {
+    // A century is as long as any period needs to be, and keeps the sums
+    // below from overflowing.
+    constexpr std::chrono::nanoseconds longest = std::chrono::hours(24 * 36525);
+    const double asked = seconds.count() * 1e9;
+    const std::chrono::nanoseconds period =
+        asked > 0 ? std::min(longest, std::chrono::nanoseconds(int64_t(std::min(asked, 4e18))))
+                  : std::chrono::nanoseconds(0);  // NaN too
+    const std::chrono::nanoseconds now = clock_now();
+    if (timer.period_end.count() == 0) timer.period_end = now;
+    // A timer more than a century away from the clock, ahead or behind, is
+    // as over as any other: restart from now (and keep the sums in range).
+    if (timer.period_end > now + longest || timer.period_end < now - longest) {
+        timer.period_end = now;
+        return std::chrono::nanoseconds(0);
+    }
+    const std::chrono::nanoseconds end = timer.period_end + period;
+    const std::chrono::nanoseconds remaining = end - now;
+    // Over, or a timer further ahead than one period, which no steady loop
+    // can leave: restart from now.
+    if (remaining.count() <= 0 || remaining > period) {
+        timer.period_end = now;
+        return std::chrono::nanoseconds(0);
+    }
+    timer.period_end = end;
+    platform::sleep_until_nanoseconds(end.count());
     return remaining;
 }
 

@@ -23,10 +23,14 @@
 // regular file (a device, FIFO, socket or folder), a link to nothing and a
 // loop of links are refused.
 //
-// Failures throw TavikArgumentException (TavikInstanceException for an
-// empty image), with a message that names the file and the reason: missing,
-// unreadable, not an image, truncated, corrupt, too large. A failed load
-// leaves the target image unchanged.
+// A file that cannot be used throws TavikFileException, a
+// TavikArgumentException that reports nothing (no dialog, no standard-error
+// line, whatever the report mode), with a message that names the file and
+// the reason: missing, unreadable, not an image, truncated, corrupt, too
+// large, not writable. Programming errors (a null name, an unknown
+// extension, an image the format cannot hold, a bad option) throw
+// TavikArgumentException, and an empty image TavikInstanceException, both
+// reported as usual. A failed load leaves the target image unchanged.
 #pragma once
 
 /// \file

@@ -23,7 +23,7 @@ Tavik<T> load_file(const char* filename, const TavikLoadOptions& options, const 
     try {
         files::decode_file(filename, sink);
     } catch (const files::FileError& error) {
-        throw TavikArgumentException("Tavik<%s>::%s() : File '%s' %s.", Tavik<T>::type_name(), operation, filename,
+        throw TavikFileException("Tavik<%s>::%s() : File '%s' %s.", Tavik<T>::type_name(), operation, filename,
                                      error.detail);
     }
     return std::move(sink.image);

@@ -103,7 +103,7 @@ const Tavik<T>& Tavik<T>::save(const char* filename, const TavikSaveOptions& opt
         }
         file.commit();
     } catch (const files::FileError& error) {
-        throw TavikArgumentException("Tavik<%s>::save() : Cannot write file '%s' (%s).", type_name(), filename,
+        throw TavikFileException("Tavik<%s>::save() : Cannot write file '%s' (%s).", type_name(), filename,
                                      error.detail);
     }
     return *this;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "tavik/image/interpolation.h"
+
 namespace tavik_library {
 
 template <typename T> class TavikList;
@@ -147,6 +149,11 @@ public:
     /// exchanged in by swap(), so a view receives a copy of it.
     Tavik& resize(int width, int height, int depth = -100, int channels = -100,
                   uint32_t interpolation = 1);
+    /// get_resize() with a named mode (TavikInterpolation), `area` among them.
+    Tavik get_resize(int width, int height, int depth, int channels, TavikInterpolation interpolation,
+                     int border_condition = -1) const;
+    /// resize() with a named mode, border condition -1.
+    Tavik& resize(int width, int height, int depth, int channels, TavikInterpolation interpolation);
 
     // --- Sprite drawing (draw/draw_image.cpp), unsigned char ------------------
 

@@ -13,6 +13,7 @@
 #include "tavik/image/image.h"
 #include "tavik/image/pixel_math_p.h"
 #include "tavik/image/plain_paths_p.h"
+#include "tavik/image/resize_area_p.h"
 #include "tavik/image/resize_cubic_p.h"
 #include "tavik/image/resize_linear_p.h"
 #include "tavik/image/vector_clones_p.h"
@@ -538,6 +539,18 @@ Tavik<T> resized(const Tavik<T>& source, const Size& size, Mode mode) {
     return mode();
 }
 
+// The area mode: the exact mean over each covered box along the axes that
+// shrink, then linear interpolation along those that grow.
+Tavik<unsigned char> area(const Tavik<unsigned char>& source, const Size& size, int border) {
+    Tavik<unsigned char> shrunk = detail::area_shrink(source, size.width, size.height, size.depth, size.channels);
+    if (has_size(shrunk, size)) return shrunk;
+    return linear(shrunk, size, border);
+}
+
+// The mode number of TavikInterpolation::area, which the numbered members
+// do not accept.
+constexpr uint32_t area_mode = uint32_t(TavikInterpolation::area);
+
 Tavik<unsigned char> resized(const Tavik<unsigned char>& source, const Size& size, uint32_t interpolation,
                              int border) {
     return resized(source, size, [&]() -> Tavik<unsigned char> {
@@ -548,6 +561,7 @@ Tavik<unsigned char> resized(const Tavik<unsigned char>& source, const Size& siz
             case 3: return linear(source, size, border);
             case 4: return grid(source, size);
             case 5: return cubic(source, size, border);
+            case area_mode: return area(source, size, border);
             default: return Tavik<unsigned char>();
         }
     });
@@ -561,14 +575,45 @@ bool requests_zero(int width, int height, int depth, int channels) {
     return width == 0 || height == 0 || depth == 0 || channels == 0;
 }
 
+// get_resize() and resize() of unsigned char, for every mode the enumeration
+// names; the numbered members reach the first six.
+Tavik<unsigned char> get_resize_in_mode(const Tavik<unsigned char>& image, int width, int height, int depth,
+                                        int channels, uint32_t interpolation, int border_condition) {
+    if (requests_zero(width, height, depth, channels)) return Tavik<unsigned char>();
+    return resized(image, target_size(size_of(image), width, height, depth, channels, true), interpolation,
+                   border_condition);
+}
+
+Tavik<unsigned char>& resize_in_mode(Tavik<unsigned char>& image, int width, int height, int depth, int channels,
+                                     uint32_t interpolation) {
+    if (width == 0 || height == 0) return image.assign();
+    const Size size = target_size(size_of(image), width, height, depth, channels, false);
+    if (has_size(image, size)) return image;
+    Tavik<unsigned char> result = resized(image, size, interpolation, -1);
+    return image.swap(result);
+}
+
+// A number past the six numbered modes gives an empty result, as it always has.
+uint32_t numbered_mode(uint32_t interpolation) { return interpolation <= 5 ? interpolation : UINT32_MAX; }
+
 }  // namespace
 
 template <>
 Tavik<unsigned char> Tavik<unsigned char>::get_resize(int width, int height, int depth, int channels,
                                                       uint32_t interpolation, int border_condition) const {
-    if (requests_zero(width, height, depth, channels)) return Tavik();
-    return resized(*this, target_size(size_of(*this), width, height, depth, channels, true), interpolation,
-                   border_condition);
+    return get_resize_in_mode(*this, width, height, depth, channels, numbered_mode(interpolation), border_condition);
+}
+
+template <>
+Tavik<unsigned char> Tavik<unsigned char>::get_resize(int width, int height, int depth, int channels,
+                                                      TavikInterpolation interpolation, int border_condition) const {
+    return get_resize_in_mode(*this, width, height, depth, channels, uint32_t(interpolation), border_condition);
+}
+
+template <>
+Tavik<unsigned char>& Tavik<unsigned char>::resize(int width, int height, int depth, int channels,
+                                                   TavikInterpolation interpolation) {
+    return resize_in_mode(*this, width, height, depth, channels, uint32_t(interpolation));
 }
 
 template <>
@@ -580,11 +625,7 @@ Tavik<double> Tavik<double>::get_resize(int width, int height, int depth, int ch
 template <>
 Tavik<unsigned char>& Tavik<unsigned char>::resize(int width, int height, int depth, int channels,
                                                    uint32_t interpolation) {
-    if (width == 0 || height == 0) return assign();
-    const Size size = target_size(size_of(*this), width, height, depth, channels, false);
-    if (has_size(*this, size)) return *this;
-    Tavik result = resized(*this, size, interpolation, -1);
-    return swap(result);
+    return resize_in_mode(*this, width, height, depth, channels, numbered_mode(interpolation));
 }
 
 template <>

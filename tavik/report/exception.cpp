@@ -27,4 +27,11 @@ TavikInstanceException::TavikInstanceException(const char* format, ...) {
     tavik::report("TavikInstanceException", message);
 }
 
+TavikFileException::TavikFileException(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    TavikException::format(format, arguments);
+    va_end(arguments);
+}
+
 }  // namespace tavik_library

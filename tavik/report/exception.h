@@ -34,6 +34,22 @@ protected:
 struct TavikArgumentException : TavikException {
     /// Formats the message printf-style and reports it.
     explicit TavikArgumentException(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+protected:
+    /// An empty message that reports nothing, for a derived class that
+    /// formats its own.
+    TavikArgumentException() = default;
+};
+
+/// A file could not be read or written: missing, unreadable, not an image,
+/// truncated, corrupt, too large, or not writable. That is an outcome a
+/// program expects and handles itself, not a programming error, so the
+/// exception alone carries the message: its constructor shows no dialog and
+/// prints nothing, whatever the report mode. Derived from
+/// TavikArgumentException, so a handler of that class catches it too.
+struct TavikFileException : TavikArgumentException {
+    /// Formats the message printf-style; reports nothing.
+    explicit TavikFileException(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
 
 /// The image the operation is called on is empty.

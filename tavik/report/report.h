@@ -21,7 +21,16 @@ enum class ReportMode {
     none,
 };
 
-/// Sets the report mode for the whole process.
+/// Sets the report mode for the whole process. Without a call the mode is
+/// the one the environment variable TAVIK_REPORT names when the program
+/// starts: `dialog`, `stderr` (ReportMode::standard_error) or `none`, so a
+/// user can keep any program from opening dialogs without rebuilding it. An
+/// unset or empty variable means the dialog; another value is ignored, with
+/// one warning line on the standard error stream. A call always wins over
+/// the variable.
+///
+/// Failures of files (TavikFileException) are never reported, whatever the
+/// mode: the exception alone carries them.
 void set_report_mode(ReportMode mode);
 /// The report mode in force.
 ReportMode report_mode();

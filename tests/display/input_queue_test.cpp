@@ -128,6 +128,28 @@ TEST_F(InputEvents, AQuickClickAndKeyTapBetweenTwoLooksAreBothThere) {
     for (size_t i = 1; i < events.size(); ++i) EXPECT_LE(events[i - 1].time, events[i].time);
 }
 
+// A held key's repeats are key_down events flagged as repeats; its first
+// press, its release and a later press are not.
+TEST_F(InputEvents, RepeatsOfAHeldKeyAreFlaggedItsFirstPressIsNot) {
+    TavikDisplay display(Tavik<unsigned char>(20, 10, 1, 3, 0), "repeats");
+    headless::HeadlessWindow& w = window(display);
+    w.press_key(keys::a);
+    w.repeat_key(keys::a);
+    w.repeat_key(keys::a);
+    w.release_key(keys::a);
+    w.press_key(keys::a);
+    std::string flags;
+    for (const TavikInputEvent& e : drain(display)) {
+        if (e.kind == TavikInputKind::key_down || e.kind == TavikInputKind::key_up) {
+            flags += std::string(e.kind == TavikInputKind::key_down ? "down" : "up") + (e.repeat ? "+repeat " : " ");
+        } else {
+            EXPECT_FALSE(e.repeat);
+        }
+    }
+    EXPECT_EQ(flags, "down down+repeat down+repeat up down ");
+    EXPECT_EQ(display.key, keys::a);
+}
+
 // The fields record a burst of presses once; the queue keeps every key.
 TEST_F(InputEvents, ABurstOfKeysIsCoalescedInTheFieldsOnly) {
     TavikDisplay display(Tavik<unsigned char>(20, 10, 1, 3, 0), "queue");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -89,6 +90,68 @@ TEST(Pacing, ATimerFarAheadOfTheClockNeverSleepsLong) {
     EXPECT_LT(elapsed_ms(start), 1000.0);
     EXPECT_GE(timer, before);
     EXPECT_LE(timer, tavik::milliseconds_now());
+}
+
+// The std::chrono form: the same rules with a period to the nanosecond.
+TEST(PacingInNanoseconds, SleepsToEachPeriodsEndAndKeepsTheScheduleExact) {
+    using std::chrono::nanoseconds;
+    using namespace std::chrono_literals;
+    const nanoseconds period(16'666'666);  // 1 s / 60, as 1s / 60.0 gives it
+    TavikTimer timer;
+    const nanoseconds start = tavik::clock_now();
+    const nanoseconds first = tavik::wait(1s / 60.0, timer);
+    EXPECT_LE(first, period);
+    EXPECT_GE(timer.period_end, start + period);
+    EXPECT_GE(tavik::clock_now(), timer.period_end);  // never back before its end
+    int paced = 0;
+    for (int pass = 0; pass < 6; ++pass) {
+        const nanoseconds previous = timer.period_end;
+        std::this_thread::sleep_for(milliseconds(2));
+        const nanoseconds before = tavik::clock_now();
+        const nanoseconds slept = tavik::wait(1s / 60.0, timer);
+        if (slept.count() == 0) {  // held up past the period on a busy machine
+            EXPECT_GE(timer.period_end, before);
+            continue;
+        }
+        ++paced;
+        // Exactly one period after the last end: no rounding, no drift.
+        EXPECT_EQ(timer.period_end, previous + period);
+        EXPECT_LE(slept, timer.period_end - before);
+        EXPECT_GE(tavik::clock_now(), timer.period_end);
+    }
+    EXPECT_GT(paced, 0);
+}
+
+TEST(PacingInNanoseconds, LateLoopsOddTimersAndEmptyPeriodsNeverSleep) {
+    using std::chrono::nanoseconds;
+    struct Case {
+        const char* what;
+        std::chrono::duration<double> period;
+        nanoseconds end_from_now;
+    };
+    const Case cases[] = {
+        {"a period long over", milliseconds(5), -milliseconds(50)},
+        {"a timer a day ahead", milliseconds(20), std::chrono::hours(24)},
+        {"a timer of the far past", milliseconds(20), nanoseconds(INT64_MIN / 2)},
+        {"a period of 0", nanoseconds(0), nanoseconds(0)},
+        {"a negative period", -milliseconds(20), nanoseconds(0)},
+        {"the most negative period", nanoseconds::min(), nanoseconds(0)},
+        {"a period of NaN", std::chrono::duration<double>(std::nan("")), nanoseconds(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const nanoseconds before = tavik::clock_now();
+        TavikTimer timer{before + c.end_from_now};
+        const auto start = Clock::now();
+        EXPECT_EQ(tavik::wait(c.period, timer).count(), 0);
+        EXPECT_LT(elapsed_ms(start), 1000.0);
+        EXPECT_GE(timer.period_end, before);
+        EXPECT_LE(timer.period_end, tavik::clock_now());
+    }
+    // The longest period on a timer of the far past: no sum overflows, and
+    // the schedule restarts from now.
+    TavikTimer timer{tavik::clock_now() - nanoseconds(INT64_MAX / 2)};
+    EXPECT_EQ(tavik::wait(nanoseconds(INT64_MAX), timer).count(), 0);
 }
 
 using Waiting = HeadlessDisplay;

@@ -45,6 +45,40 @@ int xdotool(std::vector<std::string> arguments) {
     return run(arguments);
 }
 
+// A held key repeats by the compositor's repeat rate, from the client's own
+// timer: the repeats are flagged, the first press and the release are not.
+TEST_F(WaylandInput, RepeatsOfAHeldKeyAreFlaggedInTheInputQueue) {
+    Weston weston({.nested = true});
+    const Tavik<unsigned char> image = pattern(200, 100);
+    TavikDisplay display(image, "repeats");
+    ASSERT_TRUE(wayland::is_wayland(display));
+    const Placement at = place(weston, image);
+    // A click gives the window the keyboard.
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(at.x + 30), std::to_string(at.y + 40), "click", "1"}), 0);
+    ASSERT_TRUE(eventually([&] { return display.button_history[1] == 1u; }));
+    std::vector<std::pair<TavikInputKind, bool>> keys;
+    const auto read = [&] {
+        while (std::optional<TavikInputEvent> e = display.next_input()) {
+            if (e->code == 'A' && (e->kind == TavikInputKind::key_down || e->kind == TavikInputKind::key_up)) {
+                keys.emplace_back(e->kind, e->repeat);
+            }
+        }
+    };
+    ASSERT_EQ(xdotool({"keydown", "a"}), 0);
+    ASSERT_TRUE(eventually([&] {
+        read();
+        return keys.size() >= 3;
+    }, seconds(20))) << keys.size() << " key events";
+    ASSERT_EQ(xdotool({"keyup", "a"}), 0);
+    ASSERT_TRUE(eventually([&] {
+        read();
+        return keys.back().first == TavikInputKind::key_up;
+    }));
+    EXPECT_EQ(keys.front(), std::pair(TavikInputKind::key_down, false));
+    for (size_t i = 1; i + 1 < keys.size(); ++i) EXPECT_EQ(keys[i], std::pair(TavikInputKind::key_down, true)) << i;
+    EXPECT_FALSE(keys.back().second);
+}
+
 TEST_F(WaylandInput, PointerButtonsWheelKeysAndCloseReachTheEventFields) {
     Weston weston({.nested = true});
     const Tavik<unsigned char> image = pattern(200, 100);

@@ -300,6 +300,31 @@ TEST_F(Win32Display, SystemKeysTypeTextIntoTheInputQueue) {
     EXPECT_EQ(modifiers[1], TavikInputEvent::shift);
 }
 
+// A second press of a key already down is the system's repeat: flagged; the
+// first press and the release are not.
+TEST_F(Win32Display, RepeatsOfAHeldKeyAreFlaggedInTheInputQueue) {
+    TavikDisplay display(pattern(64, 48), "repeats");
+    HWND window = handle(display);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == window; }));
+    send_key('A', false);
+    send_key('A', false);
+    send_key('A', true);
+    std::vector<std::pair<TavikInputKind, bool>> keys;
+    EXPECT_TRUE(eventually([&] {
+        while (std::optional<TavikInputEvent> e = display.next_input()) {
+            if (e->code == 'A' && (e->kind == TavikInputKind::key_down || e->kind == TavikInputKind::key_up)) {
+                keys.emplace_back(e->kind, e->repeat);
+            }
+        }
+        return keys.size() >= 3;
+    }));
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0], std::pair(TavikInputKind::key_down, false));
+    EXPECT_EQ(keys[1], std::pair(TavikInputKind::key_down, true));
+    EXPECT_EQ(keys[2], std::pair(TavikInputKind::key_up, false));
+}
+
 TEST_F(Win32Display, ClosingHidesTheWindowAndMovingShowsItAgain) {
     TavikDisplay display(pattern(120, 80), "close");
     HWND window = handle(display);

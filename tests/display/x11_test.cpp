@@ -99,6 +99,44 @@ TEST_F(X11Display, InputFromOutsideReachesTheEventFields) {
     EXPECT_TRUE(eventually([&] { return !observer.mapped(x11::window_id(display)); }));
 }
 
+// Held keys: the server's auto-repeat, and a press of a key already down
+// (XTEST), come as presses flagged as repeats; the first press is not.
+TEST_F(X11Display, RepeatsOfAHeldKeyAreFlaggedInTheInputQueue) {
+    XServer server;
+    Observer observer;
+    TavikDisplay display(pattern(64, 48), "repeats");
+    const std::string id = std::to_string(x11::window_id(display));
+    ASSERT_TRUE(eventually([&] { return observer.mapped(x11::window_id(display)); }));
+    ASSERT_EQ(run({"xdotool", "windowfocus", "--sync", id}), 0);
+    std::vector<std::pair<TavikInputKind, bool>> keys;
+    const auto read_until = [&](size_t count) {
+        return eventually([&] {
+            while (std::optional<TavikInputEvent> e = display.next_input()) {
+                if (e->code == 'A' && (e->kind == TavikInputKind::key_down || e->kind == TavikInputKind::key_up)) {
+                    keys.emplace_back(e->kind, e->repeat);
+                }
+            }
+            return keys.size() >= count;
+        });
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first hold" : "second hold");
+        keys.clear();
+        ASSERT_EQ(run({"xdotool", "keydown", "a", "keydown", "a"}), 0);
+        ASSERT_TRUE(read_until(2));
+        EXPECT_EQ(keys[0], std::pair(TavikInputKind::key_down, false));
+        EXPECT_EQ(keys[1], std::pair(TavikInputKind::key_down, true));
+        ASSERT_EQ(run({"xdotool", "keyup", "a"}), 0);
+        ASSERT_TRUE(eventually([&] {
+            read_until(0);
+            return !keys.empty() && keys.back().first == TavikInputKind::key_up;
+        }));
+        // Whatever the server repeated in between is flagged too.
+        for (size_t i = 1; i + 1 < keys.size(); ++i) EXPECT_EQ(keys[i], std::pair(TavikInputKind::key_down, true)) << i;
+        EXPECT_FALSE(keys.back().second);
+    }
+}
+
 TEST_F(X11Display, NoWakeUpIsLost) {
     XServer server;
     Observer observer;

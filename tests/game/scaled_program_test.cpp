@@ -121,6 +121,39 @@ TEST(ScaledProgramOption, OverridesTheScreensScale) {
     EXPECT_TRUE(exited_with(game.wait_for_exit(), 0)) << game.standard_error();
 }
 
+// A scale too large for the screen: the window keeps its top-left corner
+// on the screen, centred along an axis where it fits.
+TEST(ScaledProgramOption, AWindowLargerThanTheScreenStartsAtItsTopLeft) {
+    XServer xvfb(1024, 768);
+    Observer x(xvfb);
+    struct Case {
+        const char* scale;
+        uint32_t width, height;
+        int32_t x, y;
+    };
+    for (const Case& c : {Case{"8", 2048, 2880, 0, 0}, Case{"3", 768, 1080, 128, 0}, Case{"2", 512, 720, 256, 24}}) {
+        SCOPED_TRACE(std::string("--scale ") + c.scale);
+        ChildProcess game({program, "--scale", c.scale}, {x.display_variable()});
+        std::optional<xcb_window_t> window;
+        ASSERT_TRUE(eventually([&] { return (window = x.find_window(is_game_window)) && x.mapped(*window); }))
+            << game.standard_error();
+        EXPECT_TRUE(eventually([&] {
+            const Observer::Geometry place = x.geometry(*window);
+            return place.width == c.width && place.height == c.height && place.x == c.x && place.y == c.y;
+        })) << x.geometry(*window).x << ", " << x.geometry(*window).y;
+        // Closed once a frame is shown (the bricks at the top are on the
+        // screen at every scale): a close while the window is still being
+        // placed is undone by the placing, which shows it.
+        ASSERT_TRUE(eventually([&] {
+            const std::vector<uint32_t> pixels =
+                x.pixels(*window, std::min(c.width, 1024u - c.x), std::min(c.height, 768u - c.y));
+            return std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0; });
+        })) << game.standard_error();
+        x.request_close(*window);
+        EXPECT_TRUE(exited_with(game.wait_for_exit(), 0)) << game.standard_error();
+    }
+}
+
 TEST(ScaledProgramOption, BadValuesPrintTheUsageAndExitWithStatusTwo) {
     struct Case {
         std::vector<std::string> arguments;

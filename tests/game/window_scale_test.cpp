@@ -30,6 +30,17 @@ std::vector<uint32_t> blocks(const Tavik<unsigned char>& frame, uint32_t scale) 
     return result;
 }
 
+TEST(WindowScale, AWindowIsCentredWhereItFitsElseStartsAtTheScreensEdge) {
+    struct Case {
+        uint32_t screen, window;
+        int origin;
+    };
+    for (const Case& c : {Case{1024, 256, 384}, Case{768, 360, 204}, Case{1024, 1023, 0}, Case{1024, 1024, 0},
+                          Case{1024, 2048, 0}, Case{768, 2880, 0}, Case{0, 256, 0}, Case{4000000000u, 256, 1999999872}}) {
+        EXPECT_EQ(window_origin(c.screen, c.window), c.origin) << c.screen << ", " << c.window;
+    }
+}
+
 TEST(WindowScale, TheLargestScaleThatFitsSixtyPercentOfTheScreenAndAtLeastTheSuggested) {
     struct Case {
         uint32_t screen_height, suggested, scale;

@@ -128,6 +128,11 @@ TEST(Threads, EveryResizeModeAndBorderGivesTheOneThreadValues) {
                         what, [&] { return source.get_resize(t[0], t[1], t[2], t[3], mode, border); });
                 }
             }
+            for (const int border : {-1, 0}) {
+                expect_same_on_every_thread_count(name_of(s) + " area border " + std::to_string(border), [&] {
+                    return source.get_resize(t[0], t[1], t[2], t[3], TavikInterpolation::area, border);
+                });
+            }
             expect_same_on_every_thread_count(name_of(s) + " in place", [&] {
                 Image copy(source);
                 return copy.resize(t[0], t[1], t[2], t[3], 3);

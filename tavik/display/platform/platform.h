@@ -49,6 +49,8 @@ struct Event {
     /// Key, text, pointer, button and wheel events: the modifier keys held
     /// (modifier_shift, _control, _alt), before or after the event's own key.
     uint32_t modifiers = 0;
+    /// Key presses: the system's repeat of a key held down, not its first press.
+    bool repeat = false;
 };
 
 /// Why a close came, in a close event's `code`: a user's request.

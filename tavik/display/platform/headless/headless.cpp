@@ -355,6 +355,13 @@ void HeadlessWindow::press_key(uint32_t code) {
     post_code(EventKind::key_down, code);
 }
 
+void HeadlessWindow::repeat_key(uint32_t code) {
+    Event event{EventKind::key_down};
+    event.code = code;
+    event.repeat = true;
+    post(event, true);
+}
+
 void HeadlessWindow::release_key(uint32_t code) {
     {
         std::lock_guard<std::mutex> lock(mutex_);

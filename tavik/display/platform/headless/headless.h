@@ -103,6 +103,9 @@ public:
     void press_key(uint32_t code);
     /// Releases a key, by its Windows virtual-key code.
     void release_key(uint32_t code);
+    /// A held key's press repeated, as the keyboard's auto-repeat sends it:
+    /// a key_down flagged as a repeat.
+    void repeat_key(uint32_t code);
     /// The text a key press typed: one Unicode character, as a layout gives
     /// it after the press's key_down.
     void type(uint32_t code_point);

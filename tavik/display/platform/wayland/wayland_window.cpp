@@ -707,6 +707,7 @@ private:
         if (repeat_key_ == 0 || expirations == 0) return;
         Event event{EventKind::key_down};
         event.code = keyboard_.code(repeat_key_);
+        event.repeat = true;
         event.modifiers = keyboard_.modifiers();
         if (event.code != 0) push(event);
         push_text(repeat_key_, event);

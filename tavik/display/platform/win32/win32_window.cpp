@@ -114,6 +114,8 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_SYSKEYDOWN:
         event = make_event(EventKind::key_down);
         event.code = static_cast<uint32_t>(wparam);
+        // Bit 30: the key was down before this message, so it repeats.
+        event.repeat = (static_cast<uint64_t>(lparam) >> 30 & 1) != 0;
         queue(event);
         break;
     case WM_KEYUP:

@@ -18,6 +18,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <bitset>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -121,7 +122,7 @@ public:
         const uint32_t event_mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                     XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
                                     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                    XCB_EVENT_MASK_POINTER_MOTION;
+                                    XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_FOCUS_CHANGE;
         const uint32_t values[] = {screen_->black_pixel, XCB_GRAVITY_STATIC, event_mask};
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen_->root, x, y, w, h, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
@@ -470,6 +471,10 @@ private:
             Event event{press ? EventKind::key_down : EventKind::key_up};
             event.code = code;
             event.modifiers = modifiers_of(key->state);
+            // With detectable auto-repeat a held key repeats as presses
+            // alone: a press of a key already down is a repeat.
+            event.repeat = press && held_keys_[key->detail];
+            held_keys_[key->detail] = press;
             if (code != 0) push(event);
             if (!press || !layout) break;
             // What the press types follows it, one event per character.
@@ -510,6 +515,11 @@ private:
             }
             break;
         }
+        case XCB_FOCUS_OUT:
+            // The releases of keys held now go to another window: the next
+            // press of any of them is a first press.
+            held_keys_.reset();
+            break;
         case XCB_MAPPING_NOTIFY:
             xcb_refresh_keyboard_mapping(keysyms_, reinterpret_cast<xcb_mapping_notify_event_t*>(e));
             break;
@@ -537,6 +547,7 @@ private:
     xcb_key_symbols_t* keysyms_ = nullptr;
     std::unique_ptr<X11Keyboard> keyboard_;
     std::vector<uint32_t> typed_;  // the characters of one key press
+    std::bitset<256> held_keys_;   // by key code: down, as this window last heard
     xcb_atom_t wm_protocols_ = 0, wm_delete_window_ = 0, utf8_string_ = 0, net_wm_name_ = 0;
     bool visible_ = false;
 
