@@ -88,12 +88,13 @@ void sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_
 class X11Window final : public Window {
 public:
     X11Window(xcb_connection_t* connection, xcb_screen_t* screen) : c_(connection), screen_(screen) {
+        // Allocated before the descriptor, which a throw here would leak.
+        shm_ = std::make_unique<ShmFrames>(c_, screen_->root_depth, [this] { wake(); });
         wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         const xcb_setup_t* setup = xcb_get_setup(c_);
         swap_bytes_ = setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST;
         // In 4-byte units; a request over it would close the connection.
         max_request_bytes_ = size_t{xcb_get_maximum_request_length(c_)} * 4;
-        shm_ = std::make_unique<ShmFrames>(c_, screen_->root_depth, [this] { wake(); });
     }
 
     ~X11Window() override {
