@@ -28,10 +28,11 @@ size_t part_count(size_t units, uint64_t elements);
 
 // Calls work(context, begin, end) once for each of `parts` contiguous ranges
 // that together cover units 0 to units - 1, part 0 on the calling thread and
-// the others each on a thread of its own, and returns when all are done. An
-// exception thrown by a part is rethrown once every thread is joined (the
-// one of the earliest part, if several throw). A thread that cannot be
-// started leaves its part to the calling thread.
+// the others on the library's workers (thread_pool_p.h), and returns when
+// all are done. An exception thrown by a part is rethrown once every part
+// has ended (the one of the earliest part, if several throw). A part whose
+// worker cannot be started, or has not begun it when the calling thread is
+// done with its own, is run by the calling thread.
 void run_ranges(size_t units, size_t parts, void (*work)(const void* context, size_t begin, size_t end),
                 const void* context);
 

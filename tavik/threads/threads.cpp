@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <thread>
 #include <vector>
 
 #include "tavik/threads/parallel_p.h"
+#include "tavik/threads/thread_pool_p.h"
 
 namespace tavik_library {
 
@@ -20,7 +20,13 @@ std::atomic<uint64_t> least_elements{detail::default_elements_per_thread};
 
 namespace tavik {
 
-void set_threads(unsigned count) { thread_count.store(std::max(count, 1u), std::memory_order_relaxed); }
+void set_threads(unsigned count) {
+    count = std::max(count, 1u);
+    thread_count.store(count, std::memory_order_relaxed);
+    // Workers beyond the new count end now; new ones start when an
+    // operation first needs them.
+    detail::keep_workers(count - 1);
+}
 
 unsigned threads() { return thread_count.load(std::memory_order_relaxed); }
 
@@ -43,32 +49,23 @@ size_t part_count(size_t units, uint64_t elements) {
 void run_ranges(size_t units, size_t parts, void (*work)(const void* context, size_t begin, size_t end),
                 const void* context) {
     std::vector<std::exception_ptr> failures(parts);
-    const auto run = [&](size_t part) noexcept {
-        try {
-            work(context, units * part / parts, units * (part + 1) / parts);
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::thread> workers;
-        workers.reserve(parts - 1);
-        // Joined on the way out of this block, whatever happened.
-        struct Joiner {
-            std::vector<std::thread>& threads;
-            ~Joiner() {
-                for (std::thread& thread : threads) thread.join();
-            }
-        } joiner{workers};
-        for (size_t part = 1; part < parts; ++part) {
+    struct Ranges {
+        size_t units, parts;
+        void (*work)(const void*, size_t, size_t);
+        const void* context;
+        std::vector<std::exception_ptr>& failures;
+    } ranges{units, parts, work, context, failures};
+    run_parts(
+        parts,
+        [](const void* data, size_t part) {
+            const Ranges& r = *static_cast<const Ranges*>(data);
             try {
-                workers.emplace_back(run, part);
+                r.work(r.context, r.units * part / r.parts, r.units * (part + 1) / r.parts);
             } catch (...) {
-                run(part);
+                r.failures[part] = std::current_exception();
             }
-        }
-        run(0);
-    }
+        },
+        &ranges);
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
     }
