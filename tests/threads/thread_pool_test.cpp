@@ -41,13 +41,20 @@ Tavik<unsigned char> blurred(const Tavik<unsigned char>& image) {
     return result;
 }
 
+// The threads of this process besides the library's workers; a thread
+// started and joined first makes ThreadSanitizer start its own one.
+size_t threads_besides_workers() {
+    std::thread([] {}).join();
+    return threads_of_this_process();
+}
+
 class ThreadPool : public ::testing::Test {
 protected:
     void TearDown() override {
         tavik::set_threads(1);
         EXPECT_EQ(threads_of_this_process(), base_) << "a worker outlived set_threads(1)";
     }
-    const size_t base_ = threads_of_this_process();
+    const size_t base_ = threads_besides_workers();
 };
 
 TEST_F(ThreadPool, WorkersStartOnceAndEndWithAFewerCount) {
@@ -126,6 +133,9 @@ TEST_F(ThreadPool, AnOperationWhileAnotherHasTheWorkersRunsOnItsOwnThread) {
 
 // The child of a fork has none of its parent's workers; it starts its own.
 TEST_F(ThreadPool, AChildMadeByForkUsesWorkersOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer starts no thread in the child of a process with threads";
+#endif
     const Tavik<unsigned char> image = large_image();
     const auto one = tavik_test::values_of(blurred(image));
     tavik::set_threads(4);
