@@ -186,4 +186,6 @@ void keep_workers(size_t count) {
 
 void set_taking_over_unstarted_parts(bool take_over) { take_over_unstarted.store(take_over); }
 
+bool taking_over_unstarted_parts() { return take_over_unstarted.load(std::memory_order_relaxed); }
+
 }  // namespace tavik_library::detail

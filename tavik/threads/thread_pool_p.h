@@ -22,6 +22,8 @@ void keep_workers(size_t count);
 
 // For tests: whether the calling thread takes over the parts its workers
 // have not begun (the default); off, each part runs on its own worker.
+// Off, run_ranges() also gives each part one range of its own.
 void set_taking_over_unstarted_parts(bool take_over);
+bool taking_over_unstarted_parts();
 
 }  // namespace tavik_library::detail

@@ -46,24 +46,40 @@ size_t part_count(size_t units, uint64_t elements) {
     return size_t(std::max<uint64_t>(parts, 1));
 }
 
+// The ranges are cut finer than the parts, and each part's thread takes the
+// next range left until none is: a thread that the system leaves waiting
+// (other work on the same cores) holds up one small range, not a part.
 void run_ranges(size_t units, size_t parts, void (*work)(const void* context, size_t begin, size_t end),
                 const void* context) {
-    std::vector<std::exception_ptr> failures(parts);
+    constexpr size_t ranges_per_part = 4;
+    const bool shared_out = taking_over_unstarted_parts();
+    const size_t count = shared_out ? std::min(units, parts * ranges_per_part) : parts;
+    std::vector<std::exception_ptr> failures(count);
     struct Ranges {
-        size_t units, parts;
+        size_t units, count;
+        bool shared_out;
         void (*work)(const void*, size_t, size_t);
         const void* context;
         std::vector<std::exception_ptr>& failures;
-    } ranges{units, parts, work, context, failures};
+        std::atomic<size_t> next{0};
+
+        void run(size_t range) {
+            try {
+                work(context, units * range / count, units * (range + 1) / count);
+            } catch (...) {
+                failures[range] = std::current_exception();
+            }
+        }
+    } ranges{units, count, shared_out, work, context, failures};
     run_parts(
         parts,
         [](const void* data, size_t part) {
-            const Ranges& r = *static_cast<const Ranges*>(data);
-            try {
-                r.work(r.context, r.units * part / r.parts, r.units * (part + 1) / r.parts);
-            } catch (...) {
-                r.failures[part] = std::current_exception();
+            Ranges& r = *const_cast<Ranges*>(static_cast<const Ranges*>(data));
+            if (!r.shared_out) {
+                r.run(part);
+                return;
             }
+            for (size_t range; (range = r.next.fetch_add(1)) < r.count;) r.run(range);
         },
         &ranges);
     for (const std::exception_ptr& failure : failures) {
