@@ -90,3 +90,37 @@ static void BM_ThreadsBlurGamePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_ThreadsBlurGamePicture)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+// Every threaded operation at the game's size, 2048² and 4096² (x 3
+// channels) on 1, 2, 4 and 8 threads, for the rule that more threads never
+// make a call slower. Arguments: operation (0 blur 8, 1-6 get_resize 2x in
+// mode 0-5, 7 get_erosion 3), width, height, threads. Under a fixed load on
+// the same cores, for instance
+//   taskset -c 0-3 stress-ng --cpu 4 --cpu-load 50 &
+//   taskset -c 0-3 build/release/bench/tavik_bench --benchmark_filter=ThreadsEvery
+static void BM_ThreadsEveryOperation(benchmark::State& state) {
+    tavik::set_threads(unsigned(state.range(3)));
+    const int operation = int(state.range(0));
+    const Tavik<unsigned char> source = patterned(uint32_t(state.range(1)), uint32_t(state.range(2)));
+    Tavik<unsigned char> image = source;
+    for (auto _ : state) {
+        if (operation == 0) {
+            image.blur(8, 8, 0);
+            benchmark::DoNotOptimize(image.data);
+        } else if (operation <= 6) {
+            Tavik<unsigned char> resized = source.get_resize(-200, -200, -100, -100, uint32_t(operation - 1), -1);
+            benchmark::DoNotOptimize(resized.data);
+        } else {
+            Tavik<unsigned char> eroded = source.get_erosion(3);
+            benchmark::DoNotOptimize(eroded.data);
+        }
+    }
+    tavik::set_threads(1);
+}
+BENCHMARK(BM_ThreadsEveryOperation)
+    ->ArgNames({"operation", "width", "height", "threads"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {256}, {360}, {1, 2, 4, 8}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {2048}, {2048}, {1, 2, 4, 8}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {4096}, {4096}, {1, 2, 4, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

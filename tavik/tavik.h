@@ -9,6 +9,7 @@
 //   TavikStats        min, max, mean, variance              (image/stats.h)
 //   tavik::rand       the library's pseudo-random source    (filters/random.h)
 //   tavik::set_threads  threads for the work on one large image (threads/threads.h)
+//   tavik::release_memory  frees the large buffer kept for reuse (image/memory.h)
 //   load, save        PNG, JPEG and PNM files of Tavik<T>; options (files/files.h)
 //   TavikDisplay      a window showing an image, with input (display/display.h)
 //   keys::            named key codes                      (display/keys.h)
@@ -38,6 +39,7 @@
 #include "tavik/filters/random.h"
 #include "tavik/image/image.h"
 #include "tavik/image/list.h"
+#include "tavik/image/memory.h"
 #include "tavik/image/stats.h"
 #include "tavik/report/dialog.h"
 #include "tavik/report/exception.h"

@@ -23,6 +23,14 @@ bool x11::connection_lost(const TavikDisplay& display) {
     return !display.window || connection_lost(*display.window);
 }
 
+bool x11::presents_through_shared_memory(const TavikDisplay& display) {
+    return display.window && presents_through_shared_memory(*display.window);
+}
+
+std::vector<int> x11::shared_memory_segments(const TavikDisplay& display) {
+    return display.window ? shared_memory_segments(*display.window) : std::vector<int>{};
+}
+
 bool wayland::is_wayland(const TavikDisplay& display) { return display.window && is_wayland(*display.window); }
 
 bool wayland::connection_lost(const TavikDisplay& display) {

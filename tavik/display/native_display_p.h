@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "tavik/display/display.h"
 
@@ -22,6 +23,10 @@ namespace x11 {
 uint32_t window_id(const TavikDisplay& display);
 // Whether the display's X connection has failed (or it has none).
 bool connection_lost(const TavikDisplay& display);
+// Whether the display's frames go through shared memory with the X server.
+bool presents_through_shared_memory(const TavikDisplay& display);
+// The System V ids of the shared-memory segments its frames go through.
+std::vector<int> shared_memory_segments(const TavikDisplay& display);
 }  // namespace x11
 
 namespace wayland {

@@ -52,7 +52,7 @@ struct TavikLoadOptions {
 struct TavikSaveOptions {
     /// PNG: zlib compression level, 0 (none) to 9 (smallest); 6 is libpng's default.
     int png_compression_level = 6;
-    /// PNG: level 1 with the SUB filter alone, about ten times faster to write
+    /// PNG: level 1, run-length matching and the SUB filter alone, about ten times faster to write
     /// than the default settings, for frames and screenshots.
     bool png_fast = false;
     /// PNG, PGM, PPM, PAM: 16-bit samples, values clamped to 0..65535.

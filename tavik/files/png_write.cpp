@@ -3,6 +3,7 @@
 // which holds nothing that needs destroying; the row buffer belongs to
 // encode_png() above it.
 #include <png.h>
+#include <zlib.h>  // the compression strategies
 
 #include <bit>
 #include <cerrno>
@@ -58,7 +59,11 @@ bool write_fenced(png_structp png, png_infop info, WriteJob* job) {
                  color_types[layout.channels - 1], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (job->settings->fast) {
+        // Runs of equal bytes after the SUB filter are what flat and
+        // synthetic pictures are made of: run-length matching finds them as
+        // well as the full search and in less time.
         png_set_compression_level(png, 1);
+        png_set_compression_strategy(png, Z_RLE);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     } else {
         png_set_compression_level(png, job->settings->compression_level);

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "tavik/image/buffer_cache_p.h"
 #include "tavik/image/pixel_math_p.h"
 #include "tavik/image/plain_paths_p.h"
 #include "tavik/report/exception.h"
@@ -30,11 +31,22 @@ namespace {
 // few MiB or more are marked for huge pages: a new result is first written
 // in one pass, and faulting it in 4 KiB at a time costs as much as the
 // writing (a 2x resize of 2048 x 2048 x 3, a 50 MB result: about half).
+//
+// A large buffer is first asked of the buffer cache (buffer_cache_p.h), and
+// freed into it.
+template <typename T>
+void free_array(void* buffer) {
+    delete[] static_cast<T*>(buffer);
+}
+
 template <typename T>
 T* new_buffer(uint32_t count) {
+    const size_t bytes = size_t{count} * sizeof(T);
+    if (bytes >= detail::cached_buffer_least_bytes) {
+        if (void* kept = detail::take_cached_buffer(bytes, &free_array<T>)) return static_cast<T*>(kept);
+    }
     T* const buffer = new T[count];
 #if defined(__linux__)
-    const size_t bytes = size_t{count} * sizeof(T);
     constexpr uintptr_t huge = uintptr_t{2} << 20;
     if (bytes >= 2 * huge) {
         const uintptr_t start = (reinterpret_cast<uintptr_t>(buffer) + huge - 1) & ~(huge - 1);
@@ -43,6 +55,17 @@ T* new_buffer(uint32_t count) {
     }
 #endif
     return buffer;
+}
+
+// Frees a buffer of `count` elements made by new_buffer().
+template <typename T>
+void free_buffer(T* buffer, size_t count) {
+    const size_t bytes = count * sizeof(T);
+    if (buffer && bytes >= detail::cached_buffer_least_bytes) {
+        detail::keep_cached_buffer(buffer, bytes, &free_array<T>);
+    } else {
+        delete[] buffer;
+    }
 }
 }  // namespace
 
@@ -126,7 +149,7 @@ Tavik<T>::~Tavik() {
 
 template <typename T>
 void Tavik<T>::release() {
-    if (!shared) delete[] data;
+    if (!shared) free_buffer(data, size());
     width = height = depth = channels = 0;
     shared = false;
     data = nullptr;
@@ -166,7 +189,7 @@ Tavik<T>& Tavik<T>::assign(uint32_t width, uint32_t height, uint32_t depth, uint
     if (count == 0) return assign();
     if (count != current) {
         T* buffer = new_buffer<T>(count);
-        delete[] data;
+        free_buffer(data, current);
         data = buffer;
     }
     this->width = width;

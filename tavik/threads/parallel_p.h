@@ -26,12 +26,14 @@ void set_elements_per_thread(uint64_t elements);
 // Never less than 1.
 size_t part_count(size_t units, uint64_t elements);
 
-// Calls work(context, begin, end) once for each of `parts` contiguous ranges
-// that together cover units 0 to units - 1, part 0 on the calling thread and
-// the others each on a thread of its own, and returns when all are done. An
-// exception thrown by a part is rethrown once every thread is joined (the
-// one of the earliest part, if several throw). A thread that cannot be
-// started leaves its part to the calling thread.
+// Calls work(context, begin, end) once for each of some contiguous ranges
+// that together cover units 0 to units - 1, on `parts` threads (the calling
+// thread and the library's workers, thread_pool_p.h), and returns when all
+// are done. Each of those threads takes the next range left (about a
+// quarter of a part's share) until none is; a part whose worker cannot be
+// started, or has not begun when the calling thread is free, is run by the
+// calling thread. An exception thrown by a range is rethrown once every
+// range has ended (the one of the earliest range, if several throw).
 void run_ranges(size_t units, size_t parts, void (*work)(const void* context, size_t begin, size_t end),
                 const void* context);
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <thread>
 #include <vector>
 
 #include "tavik/threads/parallel_p.h"
+#include "tavik/threads/thread_pool_p.h"
 
 namespace tavik_library {
 
@@ -20,7 +20,13 @@ std::atomic<uint64_t> least_elements{detail::default_elements_per_thread};
 
 namespace tavik {
 
-void set_threads(unsigned count) { thread_count.store(std::max(count, 1u), std::memory_order_relaxed); }
+void set_threads(unsigned count) {
+    count = std::max(count, 1u);
+    thread_count.store(count, std::memory_order_relaxed);
+    // Workers beyond the new count end now; new ones start when an
+    // operation first needs them.
+    detail::keep_workers(count - 1);
+}
 
 unsigned threads() { return thread_count.load(std::memory_order_relaxed); }
 
@@ -40,35 +46,42 @@ size_t part_count(size_t units, uint64_t elements) {
     return size_t(std::max<uint64_t>(parts, 1));
 }
 
+// The ranges are cut finer than the parts, and each part's thread takes the
+// next range left until none is: a thread that the system leaves waiting
+// (other work on the same cores) holds up one small range, not a part.
 void run_ranges(size_t units, size_t parts, void (*work)(const void* context, size_t begin, size_t end),
                 const void* context) {
-    std::vector<std::exception_ptr> failures(parts);
-    const auto run = [&](size_t part) noexcept {
-        try {
-            work(context, units * part / parts, units * (part + 1) / parts);
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::thread> workers;
-        workers.reserve(parts - 1);
-        // Joined on the way out of this block, whatever happened.
-        struct Joiner {
-            std::vector<std::thread>& threads;
-            ~Joiner() {
-                for (std::thread& thread : threads) thread.join();
-            }
-        } joiner{workers};
-        for (size_t part = 1; part < parts; ++part) {
+    constexpr size_t ranges_per_part = 4;
+    const bool shared_out = taking_over_unstarted_parts();
+    const size_t count = shared_out ? std::min(units, parts * ranges_per_part) : parts;
+    std::vector<std::exception_ptr> failures(count);
+    struct Ranges {
+        size_t units, count;
+        bool shared_out;
+        void (*work)(const void*, size_t, size_t);
+        const void* context;
+        std::vector<std::exception_ptr>& failures;
+        std::atomic<size_t> next{0};
+
+        void run(size_t range) {
             try {
-                workers.emplace_back(run, part);
+                work(context, units * range / count, units * (range + 1) / count);
             } catch (...) {
-                run(part);
+                failures[range] = std::current_exception();
             }
         }
-        run(0);
-    }
+    } ranges{units, count, shared_out, work, context, failures};
+    run_parts(
+        parts,
+        [](const void* data, size_t part) {
+            Ranges& r = *const_cast<Ranges*>(static_cast<const Ranges*>(data));
+            if (!r.shared_out) {
+                r.run(part);
+                return;
+            }
+            for (size_t range; (range = r.next.fetch_add(1)) < r.count;) r.run(range);
+        },
+        &ranges);
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
     }

@@ -6,8 +6,14 @@
 // split the lines of a large image among that many threads; an image of up
 // to about half a million elements per thread is split among fewer threads,
 // or stays on the calling one, where starting threads would cost more than
-// they save. The threads are started for the call and joined before it
-// returns, so the image is never touched after that. Each element is
+// they save. The threads are started once, when an operation first needs
+// them, and kept for the next ones, asleep in between; every call returns
+// only once its parts are all done, so the image is never touched after
+// that. set_threads() with a smaller count ends the threads beyond it, and
+// they end at the process's exit. A process made by fork() starts threads
+// of its own when it needs them. An operation that finds the threads busy
+// with another one (called at the same time from another thread) runs on
+// its calling thread alone. Each element is
 // computed by the same arithmetic on whichever thread it falls to: the
 // results are identical, byte for byte, for any count.
 #pragma once

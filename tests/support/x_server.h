@@ -28,7 +28,10 @@ namespace tavik_test {
 
 class XServer {
 public:
-    explicit XServer(uint32_t width = 1280, uint32_t height = 1024) {
+    // `arguments` go to Xvfb after the usual ones; `launcher` (a command and
+    // its arguments) runs Xvfb, such as unshare to give it namespaces of its own.
+    explicit XServer(uint32_t width = 1280, uint32_t height = 1024, const std::vector<std::string>& arguments = {},
+                     const std::vector<std::string>& launcher = {}) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         // The server writes its display number to a descriptor of its own,
@@ -37,9 +40,14 @@ public:
         options.inherited_fd = fds[1];
         options.child_fd = 100;
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(options.child_fd), "-nolisten",
-                                                 "tcp", "-noreset", "-screen", "0", screen},
-                        std::vector<std::string>{}, options);
+        std::vector<std::string> command = launcher;
+        for (const std::string& word : {std::string("Xvfb"), std::string("-displayfd"), std::to_string(options.child_fd),
+                                        std::string("-nolisten"), std::string("tcp"), std::string("-noreset"),
+                                        std::string("-screen"), std::string("0"), screen}) {
+            command.push_back(word);
+        }
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        server_.emplace(command, std::vector<std::string>{}, options);
         close(fds[1]);
         // Until the newline, or the end of the pipe if the server dies first.
         std::string number;

@@ -18,6 +18,7 @@
 #include "support/image_values.h"
 #include "support/replaced_new.h"
 #include "tavik/threads/parallel_p.h"
+#include "tavik/threads/thread_pool_p.h"
 #include "tavik/threads/threads.h"
 
 using namespace tavik_library;
@@ -156,6 +157,8 @@ TEST(Threads, AnAllocationFailingOnAWorkerThreadComesOutAsBadAlloc) {
         {"deriche along y", [](const Image& image) { Image(image).deriche(1.5f, 'y'); }},
     };
     const ThreadCount threads(4);
+    // Each part on its own worker, or this thread might run them all.
+    detail::set_taking_over_unstarted_parts(false);
     for (const auto& operation : operations) {
         fail_off_main_thread = true;
         EXPECT_THROW(operation.operation(source), std::bad_alloc) << operation.what;
@@ -163,6 +166,7 @@ TEST(Threads, AnAllocationFailingOnAWorkerThreadComesOutAsBadAlloc) {
         // The same call succeeds once the workers can allocate again.
         EXPECT_NO_THROW(operation.operation(source)) << operation.what;
     }
+    detail::set_taking_over_unstarted_parts(true);
 }
 
 TEST(Threads, ZeroThreadsMeansTheCallingThreadAlone) {

@@ -39,6 +39,7 @@
 #include "tavik/display/platform/x11/x11_keyboard_p.h"
 #include "tavik/display/platform/x11/x11_p.h"
 #include "tavik/display/platform/x11/x11_screen_scale_p.h"
+#include "tavik/display/platform/x11/x11_shm_frames_p.h"
 
 // The XKB header names a field `explicit`, which C++ reserves.
 #define explicit explicit_
@@ -88,6 +89,8 @@ void sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_
 class X11Window final : public Window {
 public:
     X11Window(xcb_connection_t* connection, xcb_screen_t* screen) : c_(connection), screen_(screen) {
+        // Allocated before the descriptor, which a throw here would leak.
+        shm_ = std::make_unique<ShmFrames>(c_, screen_->root_depth, [this] { wake(); });
         wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         const xcb_setup_t* setup = xcb_get_setup(c_);
         swap_bytes_ = setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST;
@@ -96,6 +99,7 @@ public:
     }
 
     ~X11Window() override {
+        shm_.reset();  // detaches its segments while the connection is open
         if (keysyms_) xcb_key_symbols_free(keysyms_);
         if (window_) xcb_destroy_window(c_, window_);
         xcb_flush(c_);
@@ -105,6 +109,7 @@ public:
 
     uint32_t id() const { return window_; }
     bool lost() { return xcb_connection_has_error(c_) != 0; }
+    ShmFrames& shm() { return *shm_; }
 
     // --- Making the window ---------------------------------------------------
 
@@ -332,6 +337,13 @@ public:
 
     void present(const uint32_t* pixels, uint32_t width, uint32_t height) override {
         if (!pixels || width == 0 || height == 0) return;
+        // Only a thread other than the window thread may wait for a segment
+        // the server is still reading: the window thread reads the
+        // completions.
+        if (shm_->present(window_, gc_, pixels, width, height, swap_bytes_, requests_.hands_over())) {
+            flush_and_wake();
+            return;
+        }
         // Row bands, each request under the server's maximum length.
         const size_t row_bytes = size_t{width} * 4;
         const size_t header = 32;
@@ -388,6 +400,7 @@ private:
     }
 
     void end_loop() {
+        shm_->no_more_completions();
         requests_.end();
         events_.end();
     }
@@ -412,6 +425,7 @@ private:
     // a close the user did not ask for, after which the loop ends.
     void push_lost_close() {
         lost_ = true;
+        shm_->no_more_completions();
         Event close_event{EventKind::close};
         close_event.code = close_lost;
         push(close_event);
@@ -419,6 +433,7 @@ private:
 
     void convert(xcb_generic_event_t* e) {
         if (keyboard_ && keyboard_->handle(e)) return;
+        if (shm_->handle(e)) return;
         switch (e->response_type & ~0x80) {
         case XCB_EXPOSE:
             if (reinterpret_cast<xcb_expose_event_t*>(e)->count == 0) push({EventKind::paint});
@@ -545,6 +560,7 @@ private:
     xcb_gcontext_t gc_ = 0;
     xcb_cursor_t invisible_cursor_ = 0;
     xcb_key_symbols_t* keysyms_ = nullptr;
+    std::unique_ptr<ShmFrames> shm_;
     std::unique_ptr<X11Keyboard> keyboard_;
     std::vector<uint32_t> typed_;  // the characters of one key press
     std::bitset<256> held_keys_;   // by key code: down, as this window last heard
@@ -607,6 +623,21 @@ uint32_t window_id(Window& window) {
 bool connection_lost(Window& window) {
     auto* w = dynamic_cast<X11Window*>(&window);
     return !w || w->lost();
+}
+
+bool presents_through_shared_memory(Window& window) {
+    auto* w = dynamic_cast<X11Window*>(&window);
+    return w && w->shm().in_use();
+}
+
+std::vector<int> shared_memory_segments(Window& window) {
+    std::vector<int> ids;
+    if (auto* w = dynamic_cast<X11Window*>(&window)) {
+        for (int i = 0; i < ShmFrames::count; ++i) {
+            if (w->shm().segment_id(i) >= 0) ids.push_back(w->shm().segment_id(i));
+        }
+    }
+    return ids;
 }
 
 }  // namespace tavik_library::platform::x11
