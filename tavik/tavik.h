@@ -22,6 +22,7 @@
 //   exceptions        TavikArgumentException, TavikInstanceException (report/)
 //   tavik::dialog     modal message box with up to six buttons (report/dialog.h)
 //   tavik::get_logo   the built-in 40 x 38 warning logo     (report/logo.h)
+//   TavikStroke, TavikPoint ...  anti-aliased shapes' pens and points (vector/shapes.h)
 #pragma once
 
 #include "tavik/tavik_version.h"
@@ -41,6 +42,7 @@
 #include "tavik/report/logo.h"
 #include "tavik/report/report.h"
 #include "tavik/threads/threads.h"
+#include "tavik/vector/shapes.h"
 
 /// \file
 /// The whole public library in one include.
