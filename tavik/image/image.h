@@ -11,6 +11,8 @@ namespace tavik_library {
 template <typename T> class TavikList;
 struct TavikLoadOptions;
 struct TavikSaveOptions;
+class TavikFont;
+enum class TavikTextAlign : int;
 
 /// The library's one image type: a dense four-dimensional array of `width` x
 /// `height` x `depth` x `channels` elements of type T.
@@ -232,6 +234,20 @@ public:
     /// A border of `width` centred on that box's edges.
     Tavik& draw_smooth_rounded_rectangle_outline(float x0, float y0, float x1, float y1, float radius, float width,
                                                  const T* color, float opacity = 1.0f);
+
+    // --- Shaped text in outline fonts (text/; TavikFont in text/font.h) ------
+    // unsigned char, int, float and double. Not in Windows builds yet.
+#ifndef _WIN32
+    /// Draws UTF-8 `text` in `font`, shaped, right-to-left runs in their
+    /// order, "\n" starting a new line one line height lower. (x, y) is the
+    /// top of the first line at the alignment's anchor: its left end, centre
+    /// or right end. A non-null `background_color` fills the text's box
+    /// first. Glyphs are grey coverage, each element of slice 0 becoming
+    /// old + (color - old) x coverage x opacity (clamped to 0..1).
+    Tavik& draw_text(const char* text, int x, int y, const TavikFont& font, const T* color,
+                     const T* background_color = nullptr, float opacity = 1.0f,
+                     TavikTextAlign align = TavikTextAlign{});
+#endif
 
     // --- Filters (filters/), unsigned char --------------------------------------
 

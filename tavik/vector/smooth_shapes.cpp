@@ -2,10 +2,10 @@
 // by the exact-area rasterizer, coverage blended into slice 0 of the image.
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 #include "tavik/image/image.h"
 #include "tavik/report/exception.h"
+#include "tavik/vector/blend_coverage_p.h"
 #include "tavik/vector/coverage_p.h"
 #include "tavik/vector/outline_p.h"
 
@@ -15,18 +15,6 @@ namespace {
 
 using detail::Contours;
 using detail::Vec2;
-
-// old + (value - old) x weight, rounded to the nearest integer for integer
-// pixel types.
-template <typename T>
-T blend(T old, T value, float weight) {
-    if constexpr (std::is_floating_point_v<T>) {
-        return T(old + (value - old) * T(weight));
-    } else {
-        const double mixed = double(old) + (double(value) - double(old)) * double(weight);
-        return T(std::floor(mixed + 0.5));
-    }
-}
 
 template <typename T>
 void check_color(const T* color, const char* member) {
@@ -38,25 +26,16 @@ void check_color(const T* color, const char* member) {
 // Fills the contours under `rule` with `color` in every channel of slice 0.
 template <typename T>
 void fill_contours(Tavik<T>& image, const Contours& contours, TavikFillRule rule, const T* color, float opacity) {
-    const float strength = std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f);
+    const float strength = detail::coverage_opacity(opacity);
     if (image.data == nullptr || image.width == 0 || image.height == 0 || strength <= 0 || contours.empty()) return;
     detail::CoverageRasterizer rasterizer;
     for (const detail::Contour& c : contours) rasterizer.add_contour(c);
     const uint64_t channel_stride = uint64_t{image.width} * image.height * image.depth;
-    const float scale = strength / 255.0f;
     rasterizer.render(rule, image.width, image.height,
                       [&](int64_t y, int64_t x, const uint8_t* coverage, int64_t n) {
                           T* row = image.data + uint64_t(y) * image.width + uint64_t(x);
                           for (uint32_t k = 0; k < image.channels; ++k, row += channel_stride) {
-                              const T value = color[k];
-                              for (int64_t i = 0; i < n; ++i) {
-                                  if (coverage[i] == 0) continue;
-                                  if (coverage[i] == 255 && strength >= 1) {
-                                      row[i] = value;
-                                  } else {
-                                      row[i] = blend(row[i], value, float(coverage[i]) * scale);
-                                  }
-                              }
+                              detail::blend_coverage_run(row, coverage, n, color[k], strength);
                           }
                       });
 }
