@@ -56,6 +56,11 @@ public:
     // outline would need a bitmap far larger than the size calls for (a
     // hostile font) and glyphs FreeType cannot load are empty.
     std::shared_ptr<const GlyphBitmap> glyph(uint32_t id) const;
+    // Glyphs in the cache now.
+    size_t cached_glyphs() const {
+        std::lock_guard lock(mutex_);
+        return cache_.size();
+    }
 
     // The load flags every glyph is rendered with: light hinting (vertical
     // only, so the shaper's advances still fit) and grey anti-aliasing.

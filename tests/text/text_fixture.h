@@ -1,0 +1,26 @@
+// Shared by the text tests: the test font (DejaVu Sans, Debian's
+// fonts-dejavu-core), running a program for its output, and images as rows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "tavik/image/image.h"
+#include "tavik/text/font.h"
+
+namespace tavik_test {
+
+inline const char* const dejavu_sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The standard output of a program, which must exit with 0.
+inline std::string program_output(const std::vector<std::string>& command) {
+    ChildProcess child(command);
+    child.wait_for_exit();
+    EXPECT_EQ(child.exit_code(), 0) << command[0] << ": " << child.standard_error();
+    return child.standard_output();
+}
+
+}  // namespace tavik_test
