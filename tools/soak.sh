@@ -5,7 +5,8 @@
 #   2. the library fuzzed for TAVIK_FUZZ_SECONDS (default 3600) on all cores
 #      but one, from the committed corpus plus what earlier runs added;
 #   3. each image-file decoder (PNG, JPEG, PNM) fuzzed for TAVIK_DECODER_RUNS
-#      executions (default 10^7), the three side by side on one core each.
+#      executions (default 10^7), the three side by side on one core each;
+#   4. the font loader fuzzed for TAVIK_FONT_RUNS executions (default 10^6).
 # Figures are printed as each part ends; a finding stops the run and leaves
 # its input in build/fuzz/long/artifacts/.
 set -euo pipefail
@@ -57,4 +58,16 @@ for index in "${!decoders[@]}"; do
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/log" | sed "s/^/$decoder: /"
 done
 [ "$failed" -eq 0 ] || exit 1
+
+echo "== Fuzzing the font loader (libFuzzer)"
+work=build/fuzz/long/font_loader
+mkdir -p "$work/corpus" "$work/artifacts"
+if ! build/fuzz/tests/fuzz/tavik_fuzz_font_loader "$work/corpus" tests/fuzz/corpus/font_loader \
+        -runs="${TAVIK_FONT_RUNS:-1000000}" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1; then
+    tail -n 40 "$work/log"
+    echo "tavik: fuzzing the font loader found a fault; the input is in $work/artifacts/" >&2
+    exit 1
+fi
+grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/log" | sed "s/^/font_loader: /"
 echo "tavik: the long runs found nothing"

@@ -79,15 +79,21 @@ TextLine lay_out_line(const FontInstance& font, const std::vector<uint32_t>& lin
     std::vector<FriBidiBracketType> brackets(line.size());
     std::vector<FriBidiLevel> levels(line.size());
     std::vector<FriBidiStrIndex> map(line.size());
-    fribidi_get_bidi_types(chars, n, types.data());
-    fribidi_get_bracket_types(chars, n, types.data(), brackets.data());
-    FriBidiParType direction = FRIBIDI_PAR_ON;  // from the first strong character
-    bool ordered = fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) != 0;
     for (FriBidiStrIndex i = 0; i < n; ++i) map[size_t(i)] = i;
-    // Reordering also lowers the levels of trailing spaces, as the
-    // algorithm asks; marks stay after their bases for the shaper.
+    // Below U+0590 there is no right-to-left letter and no directional
+    // control: such a line is all level 0, left to right, as FriBidi would
+    // find, and is spared it.
+    bool ordered = std::any_of(line.begin(), line.end(), [](uint32_t c) { return c >= 0x0590; });
     if (ordered) {
-        ordered = fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), nullptr, map.data()) != 0;
+        fribidi_get_bidi_types(chars, n, types.data());
+        fribidi_get_bracket_types(chars, n, types.data(), brackets.data());
+        FriBidiParType direction = FRIBIDI_PAR_ON;  // from the first strong character
+        ordered = fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) != 0;
+        // Reordering also lowers the levels of trailing spaces, as the
+        // algorithm asks; marks stay after their bases for the shaper.
+        if (ordered) {
+            ordered = fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), nullptr, map.data()) != 0;
+        }
     }
     if (!ordered) std::fill(levels.begin(), levels.end(), FriBidiLevel(0));
 
@@ -138,24 +144,23 @@ TextLine lay_out_line(const FontInstance& font, const std::vector<uint32_t>& lin
 
 std::vector<TextLine> lay_out_text(const FontInstance& font, const char* text, const char* who) {
     const std::vector<uint32_t> code_points = decode(text, who);
-    hb_buffer_t* buffer = hb_buffer_create();
+    // One shaping buffer per thread, kept from call to call.
+    struct Buffer {
+        hb_buffer_t* buffer = hb_buffer_create();
+        ~Buffer() { hb_buffer_destroy(buffer); }
+    };
+    thread_local Buffer shaping;
     std::vector<TextLine> lines;
-    try {
-        std::vector<uint32_t> line;
-        for (size_t i = 0; i <= code_points.size(); ++i) {
-            if (i == code_points.size() || code_points[i] == '\n') {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                lines.push_back(lay_out_line(font, line, buffer));
-                line.clear();
-            } else {
-                line.push_back(code_points[i]);
-            }
+    std::vector<uint32_t> line;
+    for (size_t i = 0; i <= code_points.size(); ++i) {
+        if (i == code_points.size() || code_points[i] == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(lay_out_line(font, line, shaping.buffer));
+            line.clear();
+        } else {
+            line.push_back(code_points[i]);
         }
-    } catch (...) {
-        hb_buffer_destroy(buffer);
-        throw;
     }
-    hb_buffer_destroy(buffer);
     return lines;
 }
 

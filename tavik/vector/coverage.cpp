@@ -72,14 +72,15 @@ public:
             put(int64_t(std::floor(lo)) - first_, lo, lo, dy, sign);
             return;
         }
+        const double rate = dy / span;  // band height per unit of x
         double x = lo;
         if (x < left) {
-            left_cover_ += sign * dy * (left - lo) / span;
+            left_cover_ += sign * rate * (left - lo);
             x = left;
         }
         for (int64_t c = int64_t(std::floor(x)) - first_; x < hi && c < n_; ++c) {
             const double x_end = std::min(hi, double(first_ + c + 1));
-            put(c, x, x_end, dy * (x_end - x) / span, sign);
+            put(c, x, x_end, rate * (x_end - x), sign);
             x = x_end;
         }
     }
@@ -101,10 +102,9 @@ public:
         const int64_t begin = filled_from_left ? 0 : touched_first_;
         const int64_t end = std::fabs(carried) > nothing ? n_ : touched_last_ + 1;
         buffer.resize(size_t(end - begin));
-        double cover = left_cover_;
-        for (int64_t c = 0; c < begin; ++c) cover += cover_[c];
+        double cover = left_cover_;  // no column before `begin` carries any
         for (int64_t c = begin; c < end; ++c) {
-            const double coverage = std::clamp(cover + area_[c], 0.0, 1.0);
+            const double coverage = std::min(std::max(cover + area_[c], 0.0), 1.0);
             buffer[size_t(c - begin)] = uint8_t(coverage * 255 + 0.5);
             cover += cover_[c];
         }
