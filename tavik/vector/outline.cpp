@@ -20,8 +20,10 @@ constexpr int max_segments = 1 << 14;
 // Segments for a full turn of radius r within `flatness`.
 int turn_segments(double r) {
     if (!(r > flatness)) return 8;
+    // The step vanishes for radii so large that 1 - flatness / r rounds to 1.
     const double step = 2 * std::acos(1 - flatness / r);
-    return std::clamp(int(std::ceil(2 * std::numbers::pi / step)), 8, max_segments);
+    const double segments = step > 0 ? std::ceil(2 * std::numbers::pi / step) : double(max_segments);
+    return int(std::clamp(segments, 8.0, double(max_segments)));
 }
 
 double signed_area(const Contour& c) {

@@ -69,7 +69,10 @@ TEST(TextOcr, TesseractReadsEnglishCzechAndGreekAtEverySize) {
             tavik_test::program_output({"/usr/bin/convert", file, "-filter", "Triangle", "-resize",
                                         std::to_string(zoom * 100) + "%", zoomed});
             const std::string read =
-                tavik_test::program_output({"tesseract", zoomed, "stdout", "-l", s.language, "--psm", "7"});
+                // One thread: tesseract's OpenMP threads spin for a core
+                // each, which a machine busy with other tests lacks.
+                tavik_test::program_output({"tesseract", zoomed, "stdout", "-l", s.language, "--psm", "7"},
+                                           {"OMP_THREAD_LIMIT=1"});
             const std::u32string expected = code_points(s.text), got = code_points(read);
             const double right = 1.0 - double(edit_distance(expected, got)) / double(expected.size());
             std::printf("OCR %s at %2.0f px: %5.1f %% of characters right\n", s.language, double(size), 100 * right);

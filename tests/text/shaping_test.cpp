@@ -22,12 +22,11 @@ std::ostream& operator<<(std::ostream& out, const ShapedGlyph& g) {
     return out << "{" << g.id << " at " << g.x << "," << g.y << "}";
 }
 
-// hb-shape's glyphs at `size` pixels: its font size in 1/64 pixel, so its
-// positions are in the library's units.
-std::vector<ShapedGlyph> hb_shape(const std::string& text, float size) {
+// hb-shape's glyphs in `font_file` at `size` pixels: its font size in 1/64
+// pixel, so its positions are in the library's units.
+std::vector<ShapedGlyph> hb_shape(const std::string& text, float size, const char* font_file = tavik_test::dejavu_sans) {
     const std::string json = tavik_test::program_output({"hb-shape", "--font-size=" + std::to_string(std::lround(size * 64)),
-                                                    "--no-glyph-names", "--output-format=json", tavik_test::dejavu_sans,
-                                                    text});
+                                                         "--no-glyph-names", "--output-format=json", font_file, text});
     const std::regex glyph(R"re(\{"g":(\d+),"cl":\d+,"dx":(-?\d+),"dy":(-?\d+),"ax":(-?\d+),"ay":-?\d+\})re");
     std::vector<ShapedGlyph> out;
     long pen = 0;
@@ -49,20 +48,25 @@ std::vector<ShapedGlyph> library_shape(const TavikFont& font, const std::string&
 }
 
 TEST(Shaping, ArabicAndDevanagariMatchHbShape) {
-    const char* lines[] = {
-        "مرحبا بالعالم",                  // joining forms, right to left
-        "لا إله إلا الله",                 // the lam-alef ligature
-        "بِسْمِ اللَّهِ",                   // marks placed on their bases
-        "नमस्ते दुनिया",                   // conjuncts and vowel signs
-        "क्षत्रिय श्रीमान् कि",              // reordered i-matra, half forms
+    struct Line {
+        const char* text;
+        const char* font;  // DejaVu Sans has no Devanagari: Lohit Devanagari has
+    };
+    const Line lines[] = {
+        {"مرحبا بالعالم", tavik_test::dejavu_sans},            // joining forms, right to left
+        {"لا إله إلا الله", tavik_test::dejavu_sans},           // the lam-alef ligature
+        {"بِسْمِ اللَّهِ", tavik_test::dejavu_sans},             // marks placed on their bases
+        {"नमस्ते दुनिया", tavik_test::lohit_devanagari},         // conjuncts and vowel signs
+        {"क्षत्रिय श्रीमान् कि", tavik_test::lohit_devanagari},   // reordered i-matra, half forms
     };
     for (float size : {12.0f, 16.0f, 32.0f}) {
-        const TavikFont font = TavikFont::from_file(tavik_test::dejavu_sans, size);
-        for (const char* line : lines) {
-            SCOPED_TRACE(std::string(line) + " at " + std::to_string(size));
-            const auto expected = hb_shape(line, size);
+        for (const Line& line : lines) {
+            SCOPED_TRACE(std::string(line.text) + " at " + std::to_string(size));
+            const TavikFont font = TavikFont::from_file(line.font, size);
+            const auto expected = hb_shape(line.text, size, line.font);
             ASSERT_GT(expected.size(), 3u);
-            EXPECT_EQ(library_shape(font, line), expected);
+            for (const ShapedGlyph& g : expected) ASSERT_NE(g.id, 0u) << "the font lacks a glyph";
+            EXPECT_EQ(library_shape(font, line.text), expected);
         }
     }
 }

@@ -24,11 +24,15 @@ struct P {
     double x, y;
 };
 
+// The length of (x, y); std::hypot guards against overflow these sizes
+// never reach, at several times the cost.
+inline double norm(double x, double y) { return std::sqrt(x * x + y * y); }
+
 inline double segment_distance(P p, P a, P b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
     const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+    return norm(p.x - a.x - t * dx, p.y - a.y - t * dy);
 }
 
 // Polygons of several contours under a fill rule: inside by the winding
@@ -65,7 +69,7 @@ inline Distance ellipse(P c, double r1, double r2, double angle) {
         const double dx = x - c.x, dy = y - c.y;
         const double u = dx * std::cos(angle) + dy * std::sin(angle);
         const double v = -dx * std::sin(angle) + dy * std::cos(angle);
-        return (std::hypot(u / r1, v / r2) - 1) * std::min(r1, r2);
+        return (norm(u / r1, v / r2) - 1) * std::min(r1, r2);
     };
 }
 
@@ -73,7 +77,7 @@ inline Distance rounded_box(double x0, double y0, double x1, double y1, double r
     return [=](double x, double y) {
         const double qx = std::fabs(x - (x0 + x1) / 2) - ((x1 - x0) / 2 - r);
         const double qy = std::fabs(y - (y0 + y1) / 2) - ((y1 - y0) / 2 - r);
-        return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
+        return norm(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
     };
 }
 
