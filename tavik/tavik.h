@@ -23,6 +23,8 @@
 //   exceptions        TavikArgumentException, TavikInstanceException (report/)
 //   tavik::dialog     modal message box with up to six buttons (report/dialog.h)
 //   tavik::get_logo   the built-in 40 x 38 warning logo     (report/logo.h)
+//   TavikFont         TrueType and OpenType fonts for shaped UTF-8 text (text/font.h)
+//   TavikStroke, TavikPoint ...  anti-aliased shapes' pens and points (vector/shapes.h)
 #pragma once
 
 /// \file
@@ -45,7 +47,11 @@
 #include "tavik/report/exception.h"
 #include "tavik/report/logo.h"
 #include "tavik/report/report.h"
+#ifndef _WIN32
+#include "tavik/text/font.h"
+#endif
 #include "tavik/threads/threads.h"
+#include "tavik/vector/shapes.h"
 
 /// The image library: the image type Tavik, its lists and statistics, the
 /// display and the exceptions.

@@ -12,7 +12,8 @@
 #      argument (the test command takes every 257th);
 #   5. the fast paths against their plain forms for TAVIK_FAST_PATHS_ROUNDS
 #      times the test command's rounds (default 200), from a seed of the
-#      clock's unless TAVIK_FAST_PATHS_SEED gives one.
+#      clock's unless TAVIK_FAST_PATHS_SEED gives one;
+#   6. the font loader fuzzed for TAVIK_FONT_RUNS executions (default 10^6).
 # Figures are printed as each part ends; a finding stops the run and leaves
 # its input in build/fuzz/long/artifacts/.
 set -euo pipefail
@@ -85,4 +86,16 @@ cmake --build build/asan --target tavik_fast_paths_tests
 # The seed is printed with every failure, so that the case can be run again.
 TAVIK_FAST_PATHS_SEED=${TAVIK_FAST_PATHS_SEED:-$(date +%s)} TAVIK_FAST_PATHS_ROUNDS=${TAVIK_FAST_PATHS_ROUNDS:-200} \
     build/asan/tests/fast_paths/tavik_fast_paths_tests --gtest_brief=1
+
+echo "== Fuzzing the font loader (libFuzzer)"
+work=build/fuzz/long/font_loader
+mkdir -p "$work/corpus" "$work/artifacts"
+if ! build/fuzz/tests/fuzz/tavik_fuzz_font_loader "$work/corpus" tests/fuzz/corpus/font_loader \
+        -runs="${TAVIK_FONT_RUNS:-1000000}" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1; then
+    tail -n 40 "$work/log"
+    echo "tavik: fuzzing the font loader found a fault; the input is in $work/artifacts/" >&2
+    exit 1
+fi
+grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/log" | sed "s/^/font_loader: /"
 echo "tavik: the long runs found nothing"

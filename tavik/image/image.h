@@ -8,12 +8,15 @@
 #include <cstdint>
 
 #include "tavik/image/interpolation.h"
+#include "tavik/vector/shapes.h"
 
 namespace tavik_library {
 
 template <typename T> class TavikList;
 struct TavikLoadOptions;
 struct TavikSaveOptions;
+class TavikFont;
+enum class TavikTextAlign : int;
 
 /// The library's one image type: a dense four-dimensional array of `width` x
 /// `height` x `depth` x `channels` elements of type T.
@@ -199,6 +202,61 @@ public:
     /// draw_text() in a font of the caller's (TavikList::get_font()).
     Tavik& draw_text(const char* text, int x0, int y0, const T* foreground_color, const T* background_color,
                      const TavikList<T>& font, float opacity = 1.0f);
+
+    // --- Anti-aliased shapes (vector/), coverage exact by area; types in ------
+    // vector/shapes.h. unsigned char, int, float and double. Coordinates are
+    // in pixels, pixel (x, y) being the square [x, x + 1) x [y, y + 1); each
+    // element of slice 0 becomes old + (color - old) x coverage x opacity,
+    // opacity clamped to 0..1, rounded for integer types.
+
+    /// A line of stroke.width from (x0, y0) to (x1, y1) with stroke.cap ends.
+    Tavik& draw_smooth_line(float x0, float y0, float x1, float y1, const T* color, float opacity = 1.0f,
+                            const TavikStroke& stroke = TavikStroke());
+    /// A polyline through `count` points, joined by stroke.join; `closed`
+    /// also joins the last point to the first.
+    Tavik& draw_smooth_polyline(const TavikPoint* points, uint32_t count, const T* color, float opacity = 1.0f,
+                                const TavikStroke& stroke = TavikStroke(), bool closed = false);
+    /// A filled polygon of `count` points.
+    Tavik& draw_smooth_polygon(const TavikPoint* points, uint32_t count, const T* color, float opacity = 1.0f,
+                               TavikFillRule rule = TavikFillRule::non_zero);
+    /// A filled polygon of several contours: the first contour_sizes[0]
+    /// points, then the next contour_sizes[1] ..., filled under `rule`.
+    Tavik& draw_smooth_polygon(const TavikPoint* points, const uint32_t* contour_sizes, uint32_t contours,
+                               const T* color, float opacity = 1.0f, TavikFillRule rule = TavikFillRule::non_zero);
+    /// A filled ellipse centred on (cx, cy), radius r1 along the direction
+    /// `angle` radians from the x axis (clockwise on screen), r2 across it.
+    Tavik& draw_smooth_ellipse(float cx, float cy, float r1, float r2, float angle, const T* color,
+                               float opacity = 1.0f);
+    /// The ring of `width` centred on that ellipse: between the ellipses of
+    /// radii r + width / 2 and r - width / 2.
+    Tavik& draw_smooth_ellipse_outline(float cx, float cy, float r1, float r2, float angle, float width,
+                                       const T* color, float opacity = 1.0f);
+    /// A filled circle of radius r centred on (cx, cy).
+    Tavik& draw_smooth_circle(float cx, float cy, float r, const T* color, float opacity = 1.0f);
+    /// The ring of `width` centred on that circle.
+    Tavik& draw_smooth_circle_outline(float cx, float cy, float r, float width, const T* color,
+                                      float opacity = 1.0f);
+    /// The box [x0, x1] x [y0, y1] (its edges, not pixel centres) with
+    /// corners of `radius`, at most half the shorter side.
+    Tavik& draw_smooth_rounded_rectangle(float x0, float y0, float x1, float y1, float radius, const T* color,
+                                         float opacity = 1.0f);
+    /// A border of `width` centred on that box's edges.
+    Tavik& draw_smooth_rounded_rectangle_outline(float x0, float y0, float x1, float y1, float radius, float width,
+                                                 const T* color, float opacity = 1.0f);
+
+    // --- Shaped text in outline fonts (text/; TavikFont in text/font.h) ------
+    // unsigned char, int, float and double. Not in Windows builds yet.
+#ifndef _WIN32
+    /// Draws UTF-8 `text` in `font`, shaped, right-to-left runs in their
+    /// order, "\n" starting a new line one line height lower. (x, y) is the
+    /// top of the first line at the alignment's anchor: its left end, centre
+    /// or right end. A non-null `background_color` fills the text's box
+    /// first. Glyphs are grey coverage, each element of slice 0 becoming
+    /// old + (color - old) x coverage x opacity (clamped to 0..1).
+    Tavik& draw_text(const char* text, int x, int y, const TavikFont& font, const T* color,
+                     const T* background_color = nullptr, float opacity = 1.0f,
+                     TavikTextAlign align = TavikTextAlign{});
+#endif
 
     // --- Filters (filters/), unsigned char --------------------------------------
 

@@ -406,3 +406,41 @@ TEST(Examples, ViewerRefusesAMissingFileOrNoneWithAMessage) {
         EXPECT_NE(viewer.standard_error().find(c.message), std::string::npos) << viewer.standard_error();
     }
 }
+
+TEST(Examples, TextShowsTheTextAndFigureItSavedUntilAKeyIsPressed) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string file = folder / "text.png";
+    XServer xvfb(800, 600);
+    Observer x(xvfb);
+    Session text(x, {example("text"), file}, "Text");
+    ASSERT_NE(text.window, 0u) << text.program.standard_error();
+    EXPECT_EQ(x.geometry(text.window).width, 560u);
+    EXPECT_EQ(x.geometry(text.window).height, 300u);
+    // The file is written before the window opens; the window shows the
+    // same pixels.
+    const std::optional<Picture> saved = read_with_imagemagick(file);
+    ASSERT_TRUE(saved) << "ImageMagick cannot read " << file;
+    ASSERT_TRUE(text.pixel_becomes(0, 0, saved->at(0, 0)));
+    ASSERT_TRUE(eventually([&] { return x.pixels(text.window) == saved->pixels; }, 10s));
+    // Paper, the gold disc, and ink in each of the three lines of the paragraph.
+    EXPECT_EQ(saved->at(2, 2), 0xFAF6ECu);
+    EXPECT_EQ(saved->at(140, 268), 0xEBB41Eu);
+    for (uint32_t line = 0; line < 3; ++line) {
+        uint32_t dark = 0;
+        for (uint32_t py = 60 + line * 19; py < 78 + line * 19; ++py) {
+            for (uint32_t px = 20; px < 400; ++px) dark += (saved->at(px, py) & 0xFF) < 100;
+        }
+        EXPECT_GT(dark, 150u) << "line " << line;
+    }
+    // Anti-aliased edges: the circle's rim has shades between ink and paper.
+    std::vector<uint32_t> shades;
+    for (uint32_t px = 60; px < 90; ++px) shades.push_back(saved->at(px, 220));
+    std::sort(shades.begin(), shades.end());
+    EXPECT_GT(std::unique(shades.begin(), shades.end()) - shades.begin(), 4);
+
+    ASSERT_TRUE(text.point_at(10, 10));
+    ASSERT_TRUE(text.xdotool({"keydown", "Escape"}));
+    EXPECT_TRUE(exited_cleanly(text.program.wait_for_exit())) << text.program.standard_error();
+    text.xdotool({"keyup", "Escape"});
+}

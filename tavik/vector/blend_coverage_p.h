@@ -1,0 +1,57 @@
+// Blending a colour by 8-bit coverage and an opacity, shared by the
+// anti-aliased shapes and the shaped text. Private to the library.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+namespace tavik_library::detail {
+
+// old + (value - old) x weight, rounded to the nearest integer for integer
+// pixel types.
+template <typename T>
+T blend_toward(T old, T value, float weight) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return T(old + (value - old) * T(weight));
+    } else {
+        const double mixed = double(old) + (double(value) - double(old)) * double(weight);
+        return T(std::floor(mixed + 0.5));
+    }
+}
+
+// The opacity of the coverage-blending members: clamped to 0..1, NaN as 0.
+inline float coverage_opacity(float opacity) { return std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f); }
+
+// Blends `value` into n elements by coverage[i] / 255 x strength; a whole
+// coverage at full strength writes the value as it is.
+template <typename T>
+void blend_coverage_run(T* elements, const uint8_t* coverage, int64_t n, T value, float strength) {
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        if (strength >= 1) {
+            // old + (value - old) x c / 255 rounded, in integers: the exact
+            // quotient d / 255 is never halfway between two integers (255 is
+            // odd), so floor((2d + 255) / 510) rounds as the floating-point
+            // form does; the offset of 256 x 510 keeps the dividend positive.
+            for (int64_t i = 0; i < n; ++i) {
+                const int old = elements[i];
+                const int d = (int(value) - old) * int(coverage[i]);
+                const uint32_t shifted = uint32_t(2 * d + 255 + 256 * 510) / 510;
+                elements[i] = static_cast<unsigned char>(uint32_t(old) + shifted - 256);
+            }
+            return;
+        }
+    }
+    const float scale = strength / 255.0f;
+    for (int64_t i = 0; i < n; ++i) {
+        if (coverage[i] == 0) continue;
+        if (coverage[i] == 255 && strength >= 1) {
+            elements[i] = value;
+        } else {
+            elements[i] = blend_toward(elements[i], value, float(coverage[i]) * scale);
+        }
+    }
+}
+
+}  // namespace tavik_library::detail
