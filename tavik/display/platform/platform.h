@@ -186,6 +186,7 @@ enum class Backend {
     headless,  ///< The in-memory screen of platform::headless.
     win32,     ///< The native backend of Windows builds.
     wayland,   ///< libwayland-client: the native backend of Linux builds on a Wayland desktop.
+    web,       ///< Canvases in a page: the native backend of WebAssembly builds.
 };
 
 /// Chooses the backend of the displays opened from now on (process-wide).
