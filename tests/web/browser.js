@@ -19,7 +19,10 @@ async function launch() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({executablePath: process.env.TAVIK_CHROMIUM || '/usr/bin/chromium',
                                           headless: true, args, protocolTimeout: 60000});
-  browser.on('disconnected', () => fs.rmSync(profile, {recursive: true, force: true}));
+  // Chromium may still be writing to its profile as it goes.
+  browser.process().once('exit', () => {
+    try { fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100}); } catch (error) {}
+  });
   return browser;
 }
 

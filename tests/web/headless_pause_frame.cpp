@@ -6,9 +6,11 @@
 // writes the window's pixels as a binary PPM to the standard output. The
 // game seeds its pictures with the calendar time in seconds; this program
 // is handed the second the page drew in, through its own time().
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <chrono>
 #include <thread>
 
 #include "game/frame_loop.h"
@@ -44,17 +46,18 @@ int main(int argc, char** argv) {
     tavik_kolvex::Tavik<unsigned char> frame = state.board_image;
     std::unique_ptr<TavikDisplay> display = tavik_kolvex::open_game_window(frame, scale);
     platform::headless::HeadlessWindow* window = platform::headless::headless_window(*display->window);
-    // The pause screen shows its frame, then waits for a key: Escape, once
-    // the frame is there.
+    // The window shows the board first, then the pause screen, whose text
+    // is white (the dimmed board never is); Escape once it is there.
     std::thread pause([&] { tavik_kolvex::run_pause_screen(*display, state, frame); });
-    for (int waited = 0; window->present_count() == 0; ++waited) {
+    std::vector<uint32_t> pixels;
+    for (int waited = 0; std::find(pixels.begin(), pixels.end(), 0xFFFFFFu) == pixels.end(); ++waited) {
         if (waited == 10'000) {
-            std::fputs("tavik_headless_pause_frame: no frame was shown\n", stderr);
+            std::fputs("tavik_headless_pause_frame: no pause screen was shown\n", stderr);
             return 1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pixels = window->pixels();
     }
-    const std::vector<uint32_t> pixels = window->pixels();
     const uint32_t width = window->presented_width(), height = window->presented_height();
     window->press_key(27);
     window->release_key(27);
