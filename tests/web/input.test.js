@@ -1,0 +1,125 @@
+// Input in a page: keys with their codes and modifiers, typed text in UTF-8
+// (also characters no key of the test's keyboard has), buttons, the wheel,
+// key repeats and focus, read back from a program that logs its input; and
+// the examples' input program, whose keys choose the colour it paints in.
+'use strict';
+const {test, before, after} = require('node:test');
+const assert = require('node:assert');
+const {launch, open, until, presented, canvasPixels, canvasOrigin} = require('./browser.js');
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { if (browser) await browser.close(); });
+
+async function openProgram(name) {
+  const page = await open(browser, `program.html?program=${name}`);
+  await presented(page);
+  return page;
+}
+
+// The program's output lines from `from` on, pointer moves left out.
+async function logged(page, from = 0) {
+  return (await page.evaluate(() => window.tavikOutput)).slice(from).filter(line => !line.startsWith('move '));
+}
+
+// Waits until the log (without moves) holds `count` lines from `from` on.
+async function loggedLines(page, count, from = 0) {
+  await until(page, ([n, start]) => window.tavikOutput.slice(start).filter(l => !l.startsWith('move ')).length >= n,
+              [count, from]);
+  return logged(page, from);
+}
+
+// A key the test's keyboard does not have, as another layout types it.
+async function typeForeign(page, character) {
+  const session = await page.createCDPSession();
+  await session.send('Input.dispatchKeyEvent', {type: 'keyDown', key: character, text: character, unmodifiedText: character});
+  await session.send('Input.dispatchKeyEvent', {type: 'keyUp', key: character});
+  await session.detach();
+}
+
+test('keys, text, buttons and the wheel reach the program in order, with codes, modifiers and positions', async () => {
+  const page = await openProgram('tavik_web_input_log');
+  const [left, top] = await canvasOrigin(page);
+  // A click gives the canvas the keyboard.
+  await page.mouse.click(left + 10, top + 20);
+  assert.deepStrictEqual(await loggedLines(page, 3), ['ready', 'button_down 1 10 20', 'button_up 1 10 20']);
+  let from = (await page.evaluate(() => window.tavikOutput)).length;
+  await page.keyboard.press('KeyA');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('KeyB');
+  await page.keyboard.up('Shift');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Digit7');
+  await typeForeign(page, 'é');
+  await typeForeign(page, '€');
+  await typeForeign(page, '😀');
+  const cases = [
+    // [what, the lines it logs]
+    ['a', ['key_down 65 0', 'text a', 'key_up 65 0']],
+    ['Shift+B', ['key_down 16 1', 'key_down 66 1', 'text B', 'key_up 66 1', 'key_up 16 0']],
+    ['the left arrow types nothing', ['key_down 37 0', 'key_up 37 0']],
+    ['7', ['key_down 55 0', 'text 7', 'key_up 55 0']],
+    ['é', ['text é']],
+    ['€', ['text €']],
+    ['a character outside the basic plane', ['text 😀']],
+  ];
+  const expected = cases.flatMap(c => c[1]);
+  const lines = await loggedLines(page, expected.length, from);
+  assert.deepStrictEqual(lines, expected);
+
+  from = (await page.evaluate(() => window.tavikOutput)).length;
+  await page.mouse.move(left + 30, top + 40);
+  await page.mouse.down({button: 'right'});
+  await page.mouse.up({button: 'right'});
+  await page.mouse.wheel({deltaY: -100});
+  await page.mouse.wheel({deltaY: 200});
+  assert.deepStrictEqual(await loggedLines(page, 5, from),
+                         ['button_down 2 30 40', 'button_up 2 30 40', 'wheel 120', 'wheel -120', 'wheel -120']);
+
+  // A key held repeats as presses without releases between.
+  from = (await page.evaluate(() => window.tavikOutput)).length;
+  await page.keyboard.down('KeyX');
+  await page.keyboard.down('KeyX');
+  await page.keyboard.up('KeyX');
+  assert.deepStrictEqual(await loggedLines(page, 5, from), ['key_down 88 0', 'text x', 'key_down 88 0', 'text x', 'key_up 88 0']);
+
+  await page.keyboard.press('Escape');
+  await until(page, () => window.tavikExitStatus !== undefined);
+  assert.strictEqual(await page.evaluate(() => window.tavikExitStatus), 0);
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});
+
+test('the pointer leaving the canvas is reported outside', async () => {
+  const page = await openProgram('tavik_web_input_log');
+  const [left, top] = await canvasOrigin(page);
+  await page.mouse.move(left + 5, top + 6);
+  await until(page, () => window.tavikOutput.includes('move 5 6'));
+  await page.mouse.move(left + 300, top + 300);
+  await until(page, () => window.tavikOutput.includes('move -1 -1'));
+  await page.close();
+});
+
+test("the examples' input program paints in the colour its keys choose", async () => {
+  const page = await openProgram('input');
+  const [left, top] = await canvasOrigin(page);
+  const paint = [['KeyG', 50, 60, 0x28dc28], ['KeyB', 100, 70, 0x2850ff], ['KeyR', 150, 80, 0xff2828]];
+  // The first click gives the canvas the keyboard, and paints white.
+  await page.mouse.click(left + 10, top + 10);
+  for (const [key, x, y] of paint) {
+    await page.keyboard.press(key);
+    await page.mouse.click(left + x, top + y);
+  }
+  await until(page, () => {
+    const c = document.querySelector('canvas');
+    return c.getContext('2d').getImageData(150, 80, 1, 1).data[0] === 255;
+  });
+  const shown = await canvasPixels(page);
+  const at = (x, y) => shown.pixels[y * shown.width + x];
+  assert.strictEqual(at(10, 10), 0xffffff);
+  for (const [key, x, y, colour] of paint) assert.strictEqual(at(x, y), colour, key);
+  await page.keyboard.press('Escape');
+  await until(page, () => window.tavikExitStatus !== undefined);
+  assert.strictEqual(await page.evaluate(() => window.tavikExitStatus), 0);
+  await page.close();
+});
