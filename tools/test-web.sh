@@ -32,7 +32,8 @@ site=$web/site
 rm -rf $site
 mkdir -p $site
 cp game/web/index.html tests/web/program.html $site/
-for program in game/tavik_kolvex examples/input tests/web/tavik_web_input_log tests/web/tavik_web_present_bench; do
+for program in game/tavik_kolvex examples/input tests/web/tavik_web_input_log tests/web/tavik_web_present_bench \
+    tests/web/tavik_web_dialog_over_display; do
     cp $web/$program.js $web/$program.wasm $web/$program.worker.js $site/
 done
 

@@ -123,3 +123,23 @@ test("the examples' input program paints in the colour its keys choose", async (
   assert.strictEqual(await page.evaluate(() => window.tavikExitStatus), 0);
   await page.close();
 });
+
+test('an error opens its dialog on a canvas of its own; Enter answers it', async () => {
+  const page = await openProgram('tavik_web_dialog_over_display');
+  await until(page, () => {
+    const dialog = document.querySelectorAll('canvas')[1];
+    return dialog && dialog.tavikPresentTimes && dialog.tavikPresentTimes.length > 0;
+  });
+  assert.strictEqual(await page.title(), 'TavikArgumentException');
+  // The dialog has the keyboard: Enter chooses its one button, Abort.
+  assert.ok(await page.evaluate(() => document.activeElement === document.querySelectorAll('canvas')[1]));
+  await page.keyboard.press('Enter');
+  await until(page, () => window.tavikExitStatus !== undefined);
+  assert.strictEqual(await page.evaluate(() => window.tavikExitStatus), 0);
+  const output = await page.evaluate(() => window.tavikOutput);
+  assert.ok(output.some(line => line.startsWith('caught: TavikDisplay::resize() : ')), output.join('\n'));
+  // The dialog's canvas went with it; the page's own stays.
+  assert.strictEqual(await page.evaluate(() => document.querySelectorAll('canvas').length), 1);
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});
