@@ -163,7 +163,9 @@ for (const {name, query, deviceScale, cssWidth} of scales) {
   });
 }
 
-// Processor time of the browser's processes, in seconds.
+// Processor time of the browser's processes, in seconds, by the kind of
+// process (renderer: the page, its program's threads among them; gpu-process:
+// drawing the page; browser ...).
 function browserProcessorSeconds() {
   const root = browser.process().pid;
   const parents = new Map(), times = new Map();
@@ -172,35 +174,51 @@ function browserProcessorSeconds() {
     try {
       const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const kind = (fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) || [null, 'browser'])[1];
       parents.set(Number(entry), Number(fields[1]));
-      times.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / 100);
+      times.set(Number(entry), [kind, (Number(fields[11]) + Number(fields[12])) / 100]);
     } catch (error) { /* ended meanwhile */ }
   }
   const within = pid => { for (let p = pid; p > 1; p = parents.get(p)) if (p === root) return true; return false; };
-  let total = 0;
-  for (const [pid, seconds] of times) if (within(pid)) total += seconds;
-  return total;
+  const byKind = {all: 0};
+  for (const [pid, [kind, seconds]] of times) {
+    if (!within(pid)) continue;
+    byKind[kind] = (byKind[kind] || 0) + seconds;
+    byKind.all += seconds;
+  }
+  return byKind;
 }
 
+// The share of a core each kind of process used while `during` ran.
 async function processorShare(milliseconds, during) {
   const before = browserProcessorSeconds(), began = Date.now();
   await during(milliseconds);
-  return (browserProcessorSeconds() - before) / ((Date.now() - began) / 1000);
+  const after = browserProcessorSeconds(), seconds = (Date.now() - began) / 1000;
+  const share = {};
+  for (const kind of Object.keys(after)) share[kind] = (after[kind] - (before[kind] || 0)) / seconds;
+  return share;
+}
+
+function describeShare(share) {
+  return Object.keys(share).sort().map(kind => `${kind} ${(100 * share[kind]).toFixed(1)} %`).join(', ');
 }
 
 test('pacing and processor time: frames every 20 ms in play, no work at the pause', async t => {
   const page = await open(browser, 'index.html');
   await presented(page);
+  // Once the page has settled (the engine optimises the program's code in
+  // the background for a while after it starts).
+  await pause(2000);
   const atPause = await processorShare(3000, pause);
   await clickCanvas(page, 128, 180);
   await gameRuns(page);
   const from = await presents(page);
-  // A game lost meanwhile is started again at once; the pause between
-  // two games is no frame interval.
+  // The test looks in twice a second, so as to add little work of its own;
+  // a game lost meanwhile is started again, and the pause between two games
+  // is no frame interval.
   const inPlay = await processorShare(4000, async milliseconds => {
     for (const end = Date.now() + milliseconds; Date.now() < end;) {
-      await moveOverCanvas(page, 128 + 100 * Math.sin(Date.now() / 300), 300);
-      await pause(50);
+      await pause(500);
       const presenting = await page.evaluate(() => {
         const times = document.querySelector('canvas').tavikPresentTimes;
         return performance.now() - times[times.length - 1] < 100;
@@ -215,7 +233,8 @@ test('pacing and processor time: frames every 20 ms in play, no work at the paus
   const mean = frames.reduce((a, b) => a + b, 0) / frames.length;
   const outside = frames.filter(d => Math.abs(d - 20) > 2).length;
   t.diagnostic(`pacing: ${frames.length} intervals, mean ${mean.toFixed(2)} ms, ${outside} beyond 20 +- 2 ms`);
-  t.diagnostic(`processor: ${(100 * inPlay).toFixed(1)} % of a core in play, ${(100 * atPause).toFixed(1)} % at the pause (all of the browser's processes)`);
+  t.diagnostic(`processor in play, share of a core: ${describeShare(inPlay)}`);
+  t.diagnostic(`processor at the pause, share of a core: ${describeShare(atPause)}`);
   assert.ok(frames.length > 100, `${frames.length} frames`);
   assert.ok(Math.abs(mean - 20) < 1, `mean interval ${mean} ms`);
   await page.close();
