@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web build's tests (a stage of tools/test.sh):
 #   1. the library, the examples, the game and the web test programs built
-#      for WebAssembly (cmake/emscripten.cmake) into build/web;
+#      for WebAssembly (cmake/emscripten.cmake) into build/web, the tests'
+#      own code compiled and linked at -O1 (it builds in half the time);
 #   2. the portable suites (image, draw, filters, threads) under node;
 #   3. the game's page and the test programs' pages in headless Chromium,
 #      served on 127.0.0.1 with the cross-origin headers, driven by
@@ -22,7 +23,7 @@ export NODE_PATH=/usr/share/nodejs
 
 cmake -S . -B $web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=Release \
     -DTAVIK_WERROR=ON -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_EXAMPLES=ON -DTAVIK_BUILD_GAME=ON \
-    -DTAVIK_INSTALL=OFF "-DTAVIK_TEST_SUITES=image;draw;filters;threads;web" >/dev/null
+    -DTAVIK_INSTALL=OFF "-DTAVIK_TEST_SUITES=image;draw;filters;threads;web" -DTAVIK_TEST_COMPILE_OPTIONS=-O1 >/dev/null
 cmake --build $web -j "$jobs"
 cmake --build "$native" -j "$jobs" --target tavik_headless_pause_frame
 ctest --test-dir $web --output-on-failure -j "$jobs" --timeout 300
