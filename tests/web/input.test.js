@@ -143,3 +143,64 @@ test('an error opens its dialog on a canvas of its own; Enter answers it', async
   assert.deepStrictEqual(page.errors, []);
   await page.close();
 });
+
+test('set_mouse reports the pointer where it was put, and motion from there on until it leaves', async () => {
+  const page = await openProgram('tavik_web_input_log');
+  const [left, top] = await canvasOrigin(page);
+  await page.mouse.click(left + 30, top + 30);
+  await until(page, () => window.tavikOutput.includes('button_up 1 30 30'));
+  await page.keyboard.press('KeyM');
+  await until(page, () => window.tavikOutput.includes('move 10 10'));
+  // 5 pixels right and down of the real pointer: 5 from where it was put.
+  await page.mouse.move(left + 35, top + 35);
+  await until(page, () => window.tavikOutput.includes('move 15 15'));
+  // Out and back in: the offset has ended.
+  await page.mouse.move(left + 300, top + 300);
+  await page.mouse.move(left + 40, top + 41);
+  await until(page, () => window.tavikOutput.includes('move 40 41'));
+  await page.close();
+});
+
+test('leaving the page closes the display', async () => {
+  const page = await openProgram('tavik_web_input_log');
+  await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide')));
+  await until(page, () => window.tavikExitStatus !== undefined);
+  assert.ok((await page.evaluate(() => window.tavikOutput)).includes('close'));
+  // The program saw the display closed and ended with its own status.
+  assert.strictEqual(await page.evaluate(() => window.tavikExitStatus), 3);
+  await page.close();
+});
+
+test('a canvas that follows its container hears the container\'s size as a resize', async () => {
+  const page = await open(browser, 'program.html?program=tavik_web_input_log&container=resize');
+  await presented(page);
+  await until(page, () => window.tavikOutput.includes('resize 100 80'));
+  await page.evaluate(() => { document.getElementById('box').style.width = '120px'; });
+  await until(page, () => window.tavikOutput.includes('resize 120 80'));
+  assert.strictEqual(await page.evaluate(() => document.querySelector('canvas').width), 120);
+  await page.close();
+});
+
+test('a full-screen display asks the browser, and again at the click the browser needs', async () => {
+  const page = await open(browser, 'program.html?program=tavik_web_input_log&argument=fullscreen');
+  await presented(page);
+  // One canvas: the browser's full-screen view is the backdrop.
+  assert.strictEqual(await page.evaluate(() => document.querySelectorAll('canvas').length), 1);
+  await page.mouse.click(5, 5);
+  await until(page, () => document.fullscreenElement === document.querySelector('canvas'));
+  await page.close();
+});
+
+// Sizes no canvas takes: the display still opens, shows and closes, and the
+// page says once what failed.
+for (const size of ['40000x4', '4x40000']) {
+  test(`a display of ${size} pixels, larger than a canvas can be`, async () => {
+    const page = await open(browser, `program.html?program=tavik_web_input_log&argument=${size}`);
+    await until(page, () => window.tavikOutput.includes('ready'));
+    await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide')));
+    await until(page, () => window.tavikExitStatus !== undefined);
+    assert.strictEqual(await page.evaluate(() => window.tavikExitStatus), 3);
+    assert.deepStrictEqual(page.errors, []);
+    await page.close();
+  });
+}

@@ -165,6 +165,82 @@ mergeInto(LibraryManager.library, {
       watchRatio();
     },
 
+    // A call that throws (a canvas the browser cannot make that large, a
+    // page that took its canvas away) must still return: the thread that
+    // asked waits for it. What failed is said once on the error stream.
+    guard: function(name, body) {
+      try {
+        return body();
+      } catch (error) {
+        if (!TavikWeb.failed[name]) {
+          TavikWeb.failed[name] = true;
+          err('tavik: the web backend\'s ' + name + ' failed: ' + error);
+        }
+        return 0;
+      }
+    },
+    failed: {},
+
+    // Makes window `id`'s canvas, or none for a backdrop.
+    make: function(id, windowPointer, captionPointer, width, height, visible, fullscreen, backdrop) {
+      var entry = {window: windowPointer, listeners: [], wheel: 0, imageData: null, given: false,
+                   fullscreen: !!fullscreen, fullscreenPending: false, backdrop: !!backdrop};
+      TavikWeb.windows[id] = entry;
+      // A backdrop behind a full-screen display has nothing to show: the
+      // browser's full-screen view is its own black backdrop.
+      if (backdrop) return id;
+      var canvas = null;
+      var offered = document.querySelectorAll('canvas[data-tavik-display]');
+      for (var i = 0; i < offered.length; ++i) {
+        if (!offered[i].tavikTaken) { canvas = offered[i]; entry.given = true; break; }
+      }
+      if (!canvas) {
+        canvas = document.createElement('canvas');
+        canvas.className = 'tavik-display';
+        (document.getElementById('tavik-displays') || document.body).appendChild(canvas);
+      }
+      canvas.tavikTaken = true;
+      canvas.tavikPresentTimes = [];
+      canvas.tavikPresentMilliseconds = 0;
+      canvas.tabIndex = 0;
+      canvas.style.imageRendering = 'pixelated';
+      canvas.style.outline = 'none';
+      canvas.style.touchAction = 'none';
+      canvas.width = width;
+      canvas.height = height;
+      entry.canvas = canvas;
+      entry.context = canvas.getContext('2d', {alpha: false});
+      entry.savedDisplay = canvas.style.display;
+      if (!visible) canvas.style.display = 'none';
+      TavikWeb.fitStyle(entry);
+      var caption = UTF8ToString(captionPointer);
+      canvas.setAttribute('aria-label', caption);
+      TavikWeb.captions.push([id, caption]);
+      TavikWeb.showCaption();
+      TavikWeb.attach(entry);
+      if (visible) TavikWeb.askFullscreen(entry);
+      return id;
+    },
+
+    // Takes a window's listeners and canvas away: no event reaches its
+    // window from now on.
+    discard: function(id) {
+      var entry = TavikWeb.windows[id];
+      if (!entry) return;
+      delete TavikWeb.windows[id];
+      entry.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2], l[3]); });
+      if (entry.resizeObserver) entry.resizeObserver.disconnect();
+      if (entry.ratioQuery) entry.ratioQuery.removeEventListener('change', entry.ratioHandler);
+      TavikWeb.captions = TavikWeb.captions.filter(function(c) { return c[0] !== id; });
+      TavikWeb.showCaption();
+      if (!entry.canvas) return;
+      if (document.fullscreenElement === entry.canvas && document.exitFullscreen) document.exitFullscreen().catch(function() {});
+      // A canvas of the page stays, showing the last picture, for the next display.
+      entry.canvas.tavikTaken = false;
+      if (entry.given) entry.canvas.style.display = entry.savedDisplay;
+      else entry.canvas.remove();
+    },
+
     showCaption: function() {
       var list = TavikWeb.captions;
       if (list.length) document.title = list[list.length - 1][1];
@@ -176,97 +252,63 @@ mergeInto(LibraryManager.library, {
   tavik_web_create__sig: 'iiiiiii',
   tavik_web_create: function(windowPointer, captionPointer, width, height, visible, fullscreen, backdrop) {
     var id = TavikWeb.nextId++;
-    var entry = {window: windowPointer, listeners: [], wheel: 0, imageData: null, given: false,
-                 fullscreen: !!fullscreen, fullscreenPending: false, backdrop: !!backdrop};
-    TavikWeb.windows[id] = entry;
-    // A backdrop behind a full-screen display has nothing to show: the
-    // browser's full-screen view is its own black backdrop.
-    if (backdrop) return id;
-    var canvas = null;
-    var offered = document.querySelectorAll('canvas[data-tavik-display]');
-    for (var i = 0; i < offered.length; ++i) {
-      if (!offered[i].tavikTaken) { canvas = offered[i]; entry.given = true; break; }
-    }
-    if (!canvas) {
-      canvas = document.createElement('canvas');
-      canvas.className = 'tavik-display';
-      (document.getElementById('tavik-displays') || document.body).appendChild(canvas);
-    }
-    canvas.tavikTaken = true;
-    canvas.tavikPresentTimes = [];
-    canvas.tavikPresentMilliseconds = 0;
-    canvas.tabIndex = 0;
-    canvas.style.imageRendering = 'pixelated';
-    canvas.style.outline = 'none';
-    canvas.style.touchAction = 'none';
-    canvas.width = width;
-    canvas.height = height;
-    entry.canvas = canvas;
-    entry.context = canvas.getContext('2d', {alpha: false});
-    entry.savedDisplay = canvas.style.display;
-    if (!visible) canvas.style.display = 'none';
-    TavikWeb.fitStyle(entry);
-    var caption = UTF8ToString(captionPointer);
-    canvas.setAttribute('aria-label', caption);
-    TavikWeb.captions.push([id, caption]);
-    TavikWeb.showCaption();
-    TavikWeb.attach(entry);
-    if (visible) TavikWeb.askFullscreen(entry);
-    return id;
+    return TavikWeb.guard('create', function() {
+      // Half made, the window is taken away again, so that no event reaches
+      // a window that never learned its id.
+      try {
+        return TavikWeb.make(id, windowPointer, captionPointer, width, height, visible, fullscreen, backdrop);
+      } catch (error) {
+        TavikWeb.discard(id);
+        throw error;
+      }
+    });
   },
 
   tavik_web_destroy__deps: ['$TavikWeb'],
   tavik_web_destroy__proxy: 'sync',
   tavik_web_destroy__sig: 'vi',
   tavik_web_destroy: function(id) {
-    var entry = TavikWeb.windows[id];
-    if (!entry) return;
-    delete TavikWeb.windows[id];
-    entry.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2], l[3]); });
-    if (entry.resizeObserver) entry.resizeObserver.disconnect();
-    if (entry.ratioQuery) entry.ratioQuery.removeEventListener('change', entry.ratioHandler);
-    if (!entry.canvas) return;
-    if (document.fullscreenElement === entry.canvas && document.exitFullscreen) document.exitFullscreen().catch(function() {});
-    TavikWeb.captions = TavikWeb.captions.filter(function(c) { return c[0] !== id; });
-    TavikWeb.showCaption();
-    // A canvas of the page stays, showing the last picture, for the next display.
-    entry.canvas.tavikTaken = false;
-    if (entry.given) entry.canvas.style.display = entry.savedDisplay;
-    else entry.canvas.remove();
+    TavikWeb.guard('destroy', function() { TavikWeb.discard(id); });
   },
 
   tavik_web_show__deps: ['$TavikWeb'],
   tavik_web_show__proxy: 'sync',
   tavik_web_show__sig: 'vii',
   tavik_web_show: function(id, visible) {
-    var entry = TavikWeb.windows[id];
-    if (!entry || !entry.canvas) return;
-    entry.canvas.style.display = visible ? entry.savedDisplay : 'none';
-    if (visible) TavikWeb.askFullscreen(entry);
+    return TavikWeb.guard('show', function() {
+      var entry = TavikWeb.windows[id];
+      if (!entry || !entry.canvas) return;
+      entry.canvas.style.display = visible ? entry.savedDisplay : 'none';
+      if (visible) TavikWeb.askFullscreen(entry);
+    });
   },
 
   tavik_web_set_size__deps: ['$TavikWeb'],
   tavik_web_set_size__proxy: 'sync',
   tavik_web_set_size__sig: 'viii',
   tavik_web_set_size: function(id, width, height) {
-    var entry = TavikWeb.windows[id];
-    if (!entry || !entry.canvas) return;
-    // A canvas given a size is cleared: the next frame draws it again.
-    entry.canvas.width = width;
-    entry.canvas.height = height;
-    TavikWeb.fitStyle(entry);
+    return TavikWeb.guard('set_size', function() {
+      var entry = TavikWeb.windows[id];
+      if (!entry || !entry.canvas) return;
+      // A canvas given a size is cleared: the next frame draws it again.
+      entry.canvas.width = width;
+      entry.canvas.height = height;
+      TavikWeb.fitStyle(entry);
+    });
   },
 
   tavik_web_set_caption__deps: ['$TavikWeb'],
   tavik_web_set_caption__proxy: 'sync',
   tavik_web_set_caption__sig: 'vii',
   tavik_web_set_caption: function(id, captionPointer) {
-    var entry = TavikWeb.windows[id];
-    if (!entry || !entry.canvas) return;
-    var caption = UTF8ToString(captionPointer);
-    entry.canvas.setAttribute('aria-label', caption);
-    TavikWeb.captions.forEach(function(c) { if (c[0] === id) c[1] = caption; });
-    TavikWeb.showCaption();
+    return TavikWeb.guard('set_caption', function() {
+      var entry = TavikWeb.windows[id];
+      if (!entry || !entry.canvas) return;
+      var caption = UTF8ToString(captionPointer);
+      entry.canvas.setAttribute('aria-label', caption);
+      TavikWeb.captions.forEach(function(c) { if (c[0] === id) c[1] = caption; });
+      TavikWeb.showCaption();
+    });
   },
 
   tavik_web_focus__deps: ['$TavikWeb'],
@@ -291,18 +333,20 @@ mergeInto(LibraryManager.library, {
   tavik_web_present__proxy: 'sync',
   tavik_web_present__sig: 'viiii',
   tavik_web_present: function(id, pixels, width, height) {
-    var entry = TavikWeb.windows[id];
-    if (!entry || !entry.canvas) return;
-    var began = performance.now();
-    var image = entry.imageData;
-    if (!image || image.width !== width || image.height !== height)
-      image = entry.imageData = entry.context.createImageData(width, height);
-    image.data.set(HEAPU8.subarray(pixels, pixels + width * height * 4));
-    entry.context.putImageData(image, 0, 0);
-    var c = entry.canvas, now = performance.now();
-    c.tavikPresentMilliseconds += now - began;
-    c.tavikPresentTimes.push(now);
-    if (c.tavikPresentTimes.length > 10000) c.tavikPresentTimes.splice(0, 5000);
+    return TavikWeb.guard('present', function() {
+      var entry = TavikWeb.windows[id];
+      if (!entry || !entry.context) return;
+      var began = performance.now();
+      var image = entry.imageData;
+      if (!image || image.width !== width || image.height !== height)
+        image = entry.imageData = entry.context.createImageData(width, height);
+      image.data.set(HEAPU8.subarray(pixels, pixels + width * height * 4));
+      entry.context.putImageData(image, 0, 0);
+      var c = entry.canvas, now = performance.now();
+      c.tavikPresentMilliseconds += now - began;
+      c.tavikPresentTimes.push(now);
+      if (c.tavikPresentTimes.length > 10000) c.tavikPresentTimes.splice(0, 5000);
+    });
   },
 
   tavik_web_device_pixel_ratio__deps: ['$TavikWeb'],
@@ -315,7 +359,9 @@ mergeInto(LibraryManager.library, {
   tavik_web_screen_size__proxy: 'sync',
   tavik_web_screen_size__sig: 'ii',
   tavik_web_screen_size: function(which) {
-    var s = window.screen, r = TavikWeb.ratio();
-    return Math.round((which === 0 ? s.width : s.height) * r);
+    return TavikWeb.guard('screen_size', function() {
+      var s = window.screen, r = TavikWeb.ratio();
+      return Math.round((which === 0 ? s.width : s.height) * r);
+    });
   },
 });
