@@ -32,6 +32,8 @@ async function open(browser, file, {scale = 1} = {}) {
   await page.setViewport({width: 800, height: 800, deviceScaleFactor: scale});
   page.errors = [];
   page.on('pageerror', error => page.errors.push(error.message));
+  // The tab in front has the keyboard, as the page a user opens does.
+  await page.bringToFront();
   await page.goto(address + file);
   return page;
 }

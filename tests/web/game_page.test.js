@@ -135,7 +135,8 @@ for (const [name, tap] of taps) {
   test(`"Get Ready ?" and a 1 ms tap of ${name} starts a game`, async () => {
     const page = await open(browser, 'index.html');
     await presented(page);
-    await page.focus('canvas');
+    // The game's canvas has the keyboard from the start.
+    assert.ok(await page.evaluate(() => document.activeElement === document.querySelector('canvas')));
     await tap(page);
     await gameRuns(page);
     await page.close();
@@ -240,12 +241,15 @@ test('pacing and processor time: frames every 20 ms in play, no work at the paus
   await page.close();
 });
 
-test('presenting a 256 x 360 frame (benchmark in the page)', async t => {
-  const page = await open(browser, 'program.html?program=tavik_web_present_bench');
-  await until(page, () => window.tavikExitStatus !== undefined, null, 60000);
-  assert.strictEqual(await page.evaluate(() => window.tavikExitStatus), 0);
-  const line = (await page.evaluate(() => window.tavikOutput)).find(l => l.startsWith('present: '));
-  assert.ok(line, 'no result line');
-  t.diagnostic(line);
-  await page.close();
-});
+// The game's frame, and the same at scale 2.
+for (const size of ['256x360', '512x720']) {
+  test(`presenting a ${size} frame (benchmark in the page)`, async t => {
+    const page = await open(browser, `program.html?program=tavik_web_present_bench&argument=${size}`);
+    await until(page, () => window.tavikExitStatus !== undefined, null, 60000);
+    assert.strictEqual(await page.evaluate(() => window.tavikExitStatus), 0);
+    const line = (await page.evaluate(() => window.tavikOutput)).find(l => l.startsWith('present: '));
+    assert.ok(line, 'no result line');
+    t.diagnostic(line);
+    await page.close();
+  });
+}

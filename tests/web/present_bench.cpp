@@ -1,15 +1,18 @@
-// Presenting in a page: the time a 256 x 360 display takes to show a frame
+// Presenting in a page: the time a display takes to show a frame
 // (conversion and the canvas' copy), read by the web tests from the page's
-// output line "present: MEAN ms per frame over N frames".
+// output line "present: MEAN ms per frame over N frames". The argument
+// WIDTHxHEIGHT sets the size (default 256x360, the game's).
 #include <chrono>
 #include <cstdio>
 
 #include "tavik/display/display.h"
 #include "tavik/image/image.h"
 
-int main() {
+int main(int argc, char** argv) {
     using namespace tavik_library;
-    Tavik<unsigned char> frame(256, 360, 1, 3, 0);
+    unsigned width = 256, height = 360;
+    if (argc > 1) std::sscanf(argv[1], "%ux%u", &width, &height);
+    Tavik<unsigned char> frame(width, height, 1, 3, 0);
     TavikDisplay display(frame, "Present");
     constexpr int frames = 500;
     auto total = std::chrono::steady_clock::duration::zero();
@@ -21,6 +24,6 @@ int main() {
         total += std::chrono::steady_clock::now() - began;
     }
     const double mean = std::chrono::duration<double, std::milli>(total).count() / frames;
-    std::printf("present: %.3f ms per frame over %d frames\n", mean, frames);
+    std::printf("present: %.3f ms per frame of %ux%u over %d frames\n", mean, width, height, frames);
     return 0;
 }
