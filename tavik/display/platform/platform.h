@@ -192,7 +192,7 @@ enum class Backend {
 /// Chooses the backend of the displays opened from now on (process-wide).
 /// Until one is chosen, TAVIK_PLATFORM (wayland, x11 or headless) chooses;
 /// without it, Wayland when WAYLAND_DISPLAY names a compositor that accepts
-/// a connection, else X11 (on Windows: win32).
+/// a connection, else X11 (on Windows: win32; in a browser: web).
 void select_backend(Backend backend);
 /// The backend that displays opened now use.
 Backend selected_backend();

@@ -249,7 +249,7 @@ mergeInto(LibraryManager.library, {
 
   tavik_web_create__deps: ['$TavikWeb'],
   tavik_web_create__proxy: 'sync',
-  tavik_web_create__sig: 'iiiiiii',
+  tavik_web_create__sig: 'iiiiiiii',
   tavik_web_create: function(windowPointer, captionPointer, width, height, visible, fullscreen, backdrop) {
     var id = TavikWeb.nextId++;
     return TavikWeb.guard('create', function() {
