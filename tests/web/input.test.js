@@ -204,3 +204,20 @@ for (const size of ['40000x4', '4x40000']) {
     await page.close();
   });
 }
+
+// A wheel turned by a huge amount at once (the browser itself refuses
+// turns that are not finite).
+test('a wheel turn of any size is at most 32 notches', async () => {
+  const page = await openProgram('tavik_web_input_log');
+  const [left, top] = await canvasOrigin(page);
+  await page.mouse.move(left + 5, top + 5);
+  await page.evaluate(() => {
+    const c = document.querySelector('canvas');
+    c.dispatchEvent(new WheelEvent('wheel', {deltaY: 1e300, cancelable: true}));
+  });
+  await page.mouse.wheel({deltaY: -100});
+  await until(page, () => window.tavikOutput.includes('wheel 120'));
+  const wheels = (await page.evaluate(() => window.tavikOutput)).filter(l => l.startsWith('wheel '));
+  assert.deepStrictEqual(wheels, [...new Array(32).fill('wheel -120'), 'wheel 120']);
+  await page.close();
+});

@@ -103,16 +103,18 @@ mergeInto(LibraryManager.library, {
       });
       TavikWeb.listen(entry, c, 'contextmenu', function(e) { e.preventDefault(); });
       // Wheels that scroll by pixels count 100 pixels a notch; the display
-      // hears whole notches of 120, away from the user positive.
+      // hears whole notches of 120, away from the user positive. A turn of
+      // more than 32 notches at once counts as 32.
       TavikWeb.listen(entry, c, 'wheel', function(e) {
+        e.preventDefault();
+        if (!isFinite(e.deltaY)) return;
         var step = e.deltaMode === 0 ? 1.2 : e.deltaMode === 1 ? 40 : 120;
-        entry.wheel -= e.deltaY * step;
+        entry.wheel = Math.max(-32 * 120, Math.min(32 * 120, entry.wheel - e.deltaY * step));
         while (entry.wheel >= 120 || entry.wheel <= -120) {
           var notch = entry.wheel > 0 ? 120 : -120;
           entry.wheel -= notch;
           push(entry, K.wheel, 0, 0, 0, 0, 0, notch, mods(e));
         }
-        e.preventDefault();
       }, {passive: false});
       // keyCode is the Windows virtual-key code the display takes. A press
       // that types one character also types it as text.

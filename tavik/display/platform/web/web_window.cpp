@@ -138,6 +138,10 @@ void WebWindow::receive(Event event) {
             height_ = event.height;
         }
         tavik_web_set_size(id_, to_int(event.width), to_int(event.height));
+        // The new size cleared the canvas: it is drawn again.
+        events_.push(event);
+        events_.push(Event{EventKind::paint});
+        return;
     }
     if (event.kind == EventKind::mouse_move) {
         std::lock_guard<std::mutex> lock(mutex_);
