@@ -9,7 +9,8 @@ needs for shared memory and threads:
 Port 0 (the default) takes a free port; the address is printed and, with
 --port-file, written there once the server listens. The server ends by
 itself after --seconds (default 8 hours), or when its process is ended.
-Only files under FOLDER are served, read-only; nothing is listed.
+Only files under FOLDER are served, read-only; nothing is listed. At most
+32 requests are served at once, and a peer silent for 30 s is dropped.
 """
 import argparse
 import functools
@@ -20,6 +21,7 @@ import threading
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    timeout = 30  # seconds a peer may stay silent
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       '.wasm': 'application/wasm', '.js': 'text/javascript', '.html': 'text/html'}
 
@@ -38,6 +40,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    slots = threading.BoundedSemaphore(32)
+
+    def process_request(self, request, client_address):
+        # Past 32 at once, a connection waits here for a free slot.
+        self.slots.acquire()
+        super().process_request(request, client_address)
+
+    def process_request_thread(self, request, client_address):
+        try:
+            super().process_request_thread(request, client_address)
+        finally:
+            self.slots.release()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('folder')
@@ -46,8 +64,7 @@ def main():
     parser.add_argument('--seconds', type=float, default=8 * 3600)
     options = parser.parse_args()
     handler = functools.partial(Handler, directory=options.folder)
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', options.port), handler)
-    server.daemon_threads = True
+    server = Server(('127.0.0.1', options.port), handler)
     port = server.server_address[1]
     if options.port_file:
         with open(options.port_file + '.new', 'w') as f:
