@@ -1,6 +1,7 @@
 // Headless Chromium for the web tests, driven by puppeteer-core (installed
 // into the build tree by tools/test-web.sh), and the pages they open.
 'use strict';
+const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -64,9 +65,25 @@ function canvasPixels(page) {
   });
 }
 
+// What the screen shows of the canvas, in device pixels, as 0xRRGGBB
+// numbers: a screenshot, its PNG read by ImageMagick.
+async function screenshotPixels(page) {
+  const box = await page.evaluate(() => {
+    const r = document.querySelector('canvas').getBoundingClientRect();
+    return {x: r.left, y: r.top, width: r.width, height: r.height};
+  });
+  const png = await page.screenshot({clip: box, type: 'png'});
+  const scale = await page.evaluate(() => window.devicePixelRatio);
+  const width = Math.round(box.width * scale), height = Math.round(box.height * scale);
+  const rgb = childProcess.execFileSync('convert', ['png:-', '-depth', '8', 'rgb:-'], {input: png, maxBuffer: 1 << 26});
+  const pixels = new Array(width * height);
+  for (let i = 0; i < pixels.length; ++i) pixels[i] = rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+  return {width, height, pixels};
+}
+
 // The canvas' top-left corner in CSS pixels.
 function canvasOrigin(page) {
   return page.evaluate(() => { const r = document.querySelector('canvas').getBoundingClientRect(); return [r.left, r.top]; });
 }
 
-module.exports = {launch, open, until, presents, presented, canvasPixels, canvasOrigin};
+module.exports = {launch, open, until, presents, presented, canvasPixels, screenshotPixels, canvasOrigin};

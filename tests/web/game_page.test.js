@@ -7,7 +7,7 @@ const {test, before, after} = require('node:test');
 const assert = require('node:assert');
 const childProcess = require('child_process');
 const fs = require('fs');
-const {launch, open, until, presents, presented, canvasPixels, canvasOrigin} = require('./browser.js');
+const {launch, open, until, presents, presented, canvasPixels, screenshotPixels, canvasOrigin} = require('./browser.js');
 
 const headlessProgram = process.env.TAVIK_HEADLESS_PAUSE_FRAME;
 const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
@@ -59,6 +59,8 @@ async function openGameAtPause(query, {scale = 1, deviceScale = 1} = {}) {
   for (let second = began; second <= ended && difference; ++second)
     difference = firstDifference(shown, headlessFrame(second, scale));
   assert.strictEqual(difference, null, 'the pause screen differs from the headless frame: ' + difference);
+  // And the screen shows the canvas as it is, one canvas pixel per device pixel.
+  assert.strictEqual(firstDifference(await screenshotPixels(page), shown), null, 'the screenshot differs from the canvas');
   return page;
 }
 
