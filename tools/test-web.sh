@@ -34,7 +34,7 @@ rm -rf $site
 mkdir -p $site
 cp game/web/index.html tests/web/program.html $site/
 for program in game/tavik_kolvex examples/input tests/web/tavik_web_input_log tests/web/tavik_web_present_bench \
-    tests/web/tavik_web_dialog_over_display; do
+    tests/web/tavik_web_dialog_over_display tests/web/tavik_web_open_close; do
     cp $web/$program.js $web/$program.wasm $web/$program.worker.js $site/
 done
 

@@ -221,3 +221,15 @@ test('a wheel turn of any size is at most 32 notches', async () => {
   assert.deepStrictEqual(wheels, [...new Array(32).fill('wheel -120'), 'wheel 120']);
   await page.close();
 });
+
+test('displays opened and closed by the hundred leave nothing in the page', async t => {
+  const page = await open(browser, 'program.html?program=tavik_web_open_close');
+  await until(page, () => window.tavikExitStatus !== undefined, null, 60000);
+  assert.strictEqual(await page.evaluate(() => window.tavikExitStatus), 0);
+  t.diagnostic((await page.evaluate(() => window.tavikOutput)).join(' '));
+  // The page's own canvas stays, free for the next display; the others went.
+  assert.strictEqual(await page.evaluate(() => document.querySelectorAll('canvas').length), 1);
+  assert.strictEqual(await page.evaluate(() => document.title), 'Tavik program');
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});

@@ -13,7 +13,7 @@ mergeInto(LibraryManager.library, {
   $TavikWeb: {
     windows: {},
     nextId: 1,
-    captions: [],  // [id, text] of the open windows, newest last: the page's title is the newest's
+    captions: [],  // [id, text] of the open windows, newest last
 
     // Event kinds, as platform::EventKind numbers them.
     kind: {move: 0, size: 1, paint: 2, close: 3, keyDown: 4, keyUp: 5, mouseMove: 6,
@@ -243,10 +243,19 @@ mergeInto(LibraryManager.library, {
       else entry.canvas.remove();
     },
 
+    // The page's title is the newest display's caption, and the page's own
+    // again once no display is open.
     showCaption: function() {
       var list = TavikWeb.captions;
-      if (list.length) document.title = list[list.length - 1][1];
+      if (list.length) {
+        if (TavikWeb.pageTitle === null) TavikWeb.pageTitle = document.title;
+        document.title = list[list.length - 1][1];
+      } else if (TavikWeb.pageTitle !== null) {
+        document.title = TavikWeb.pageTitle;
+        TavikWeb.pageTitle = null;
+      }
     },
+    pageTitle: null,
   },
 
   tavik_web_create__deps: ['$TavikWeb'],
