@@ -199,10 +199,10 @@ async function processorShare(milliseconds, during) {
   const after = browserProcessorSeconds(), seconds = (Date.now() - began) / 1000;
   const share = {};
   for (const kind of Object.keys(after)) share[kind] = (after[kind] - (before[kind] || 0)) / seconds;
-  return share;
+  return {share, seconds};
 }
 
-function describeShare(share) {
+function describeShare({share}) {
   return Object.keys(share).sort().map(kind => `${kind} ${(100 * share[kind]).toFixed(1)} %`).join(', ');
 }
 
@@ -237,6 +237,9 @@ test('pacing and processor time: frames every 20 ms in play, no work at the paus
   const outside = frames.filter(d => Math.abs(d - 20) > 2).length;
   t.diagnostic(`pacing: ${frames.length} intervals, mean ${mean.toFixed(2)} ms, ${outside} beyond 20 +- 2 ms`);
   t.diagnostic(`processor in play, share of a core: ${describeShare(inPlay)}`);
+  // All of it counted against the frames shown, 50 a second.
+  const perFrame = inPlay.share.all * inPlay.seconds / frames.length;
+  t.diagnostic(`processor per frame shown: ${(1000 * perFrame).toFixed(2)} ms, ${(100 * perFrame * 50).toFixed(1)} % of a core at 50 frames a second`);
   t.diagnostic(`processor at the pause, share of a core: ${describeShare(atPause)}`);
   assert.ok(frames.length > 100, `${frames.length} frames`);
   assert.ok(Math.abs(mean - 20) < 1, `mean interval ${mean} ms`);
