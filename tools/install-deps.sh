@@ -4,8 +4,9 @@
 #   tools/install-deps.sh test    also what the tests and benchmarks need
 #   tools/install-deps.sh tools   to build the library and the developer tools in tools/
 #   tools/install-deps.sh bench   also the optional baselines of the benchmarks
+#   tools/install-deps.sh web     to build the game for the web (tools/play-web.sh)
 # Package lists: tools/deps/build/*.txt, tools/deps/test/*.txt,
-# tools/deps/tools/*.txt and tools/deps/bench/*.txt, one or more
+# tools/deps/tools/*.txt, tools/deps/bench/*.txt and tools/deps/web/*.txt, one or more
 # names a line, '#' starts a comment.
 set -euo pipefail
 
@@ -18,6 +19,8 @@ elif [ "$purpose" = tools ]; then
     lists+=("$deps"/tools/*.txt)
 elif [ "$purpose" = bench ]; then
     lists+=("$deps"/test/*.txt "$deps"/bench/*.txt)
+elif [ "$purpose" = web ]; then
+    lists+=("$deps"/web/*.txt)
 fi
 
 packages=$(sed -e 's/#.*//' "${lists[@]}" | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)

@@ -14,7 +14,9 @@
 #      (tools/docs.sh);
 #   6. the Windows build, cross-built with mingw-w64, and its tests under Wine
 #      (tools/test-windows.sh);
-#   7. the library fuzzed with clang's libFuzzer for a bounded time per target.
+#   7. the library fuzzed with clang's libFuzzer for a bounded time per target;
+#   8. the web build (emscripten): its portable suites under node, the game's
+#      page and the test programs in headless Chromium (tools/test-web.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
@@ -112,5 +114,8 @@ for target in "${fuzz_targets[@]}"; do
     fi
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/log" | sed "s/^/$target: /"
 done
+
+stage "The web build (emscripten) under node and in headless Chromium"
+tools/test-web.sh build/asan
 stage
 echo "tavik: all tests passed in $((SECONDS / 60)) min $((SECONDS % 60)) s"

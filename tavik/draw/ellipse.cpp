@@ -33,7 +33,7 @@ public:
         unsigned char* element = image_.data + uint64_t(first) + uint64_t(y) * image_.width;
         for (uint32_t k = 0; k < image_.channels; ++k, element += channel_stride_) {
             if (opacity >= 1) {
-                std::memset(element, color_[k], n);
+                std::memset(element, color_[k], static_cast<size_t>(n));  // n fits: a row is at most width long
             } else {
                 weights_.blend_run(element, n, color_[k]);
             }

@@ -272,8 +272,8 @@ public:
         : k_(k), vector_k_{k.a0, k.a1, k.a2, k.a3, k.b1, k.b2, k.coefp, k.coefn, sums_stay_small(k)}, n_(n),
           in_vectors_(n >= vector_min_length && detail::avx2_supported()),
           block_(in_vectors_ ? vector_block_lines : block_lines),
-          causal_(std::make_unique_for_overwrite<double[]>(work_size(lines))),
-          tile_(std::make_unique_for_overwrite<uint8_t[]>(size_t{n} * width_for(lines))) {}
+          causal_(std::unique_ptr<double[]>(new double[work_size(lines)])),
+          tile_(std::unique_ptr<uint8_t[]>(new uint8_t[size_t{n} * width_for(lines)])) {}
 
     // `count` lines side by side starting at `lines`: element i of line j at
     // lines[i * stride + j].
@@ -293,7 +293,7 @@ public:
             // back: otherwise every row of the image falls into the same few
             // sets of the caches, which then cannot keep its cache lines for
             // the blocks beside it.
-            if (!strip_) strip_ = std::make_unique_for_overwrite<uint8_t[]>(size_t{n_} * strip_width);
+            if (!strip_) strip_ = std::unique_ptr<uint8_t[]>(new uint8_t[size_t{n_} * strip_width]);
             uint8_t* const strip = strip_.get();
             for (; j + strip_width <= count; j += strip_width) {
                 for (uint32_t i = 0; i < n_; ++i) {

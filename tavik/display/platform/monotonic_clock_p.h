@@ -61,12 +61,29 @@ inline int64_t monotonic_nanoseconds() {
     return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
+#ifdef __EMSCRIPTEN__
+
+// In a browser an absolute clock_nanosleep() never returns: the sleep is
+// relative, to what remains of the deadline, and taken again for any rest
+// left when it ends early.
+inline void sleep_until_nanoseconds(int64_t deadline) {
+    for (int64_t now = monotonic_nanoseconds(); now < deadline; now = monotonic_nanoseconds()) {
+        const int64_t remaining = deadline - now;
+        const timespec pause{static_cast<time_t>(remaining / 1'000'000'000), static_cast<long>(remaining % 1'000'000'000)};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+#else
+
 inline void sleep_until_nanoseconds(int64_t deadline) {
     const timespec until{static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
     // A signal handler interrupts the sleep; the deadline stays the same.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
 }
+
+#endif
 
 #endif
 

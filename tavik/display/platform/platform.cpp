@@ -19,6 +19,8 @@
 
 #ifdef _WIN32
 #include "tavik/display/platform/win32/win32_p.h"
+#elif defined(__EMSCRIPTEN__)
+#include "tavik/display/platform/web/web_p.h"
 #else
 #include "tavik/display/platform/wayland/connection_p.h"
 #include "tavik/display/platform/wayland/wayland_p.h"
@@ -54,6 +56,25 @@ bool native_current_mode(Backend, DisplayMode& mode) { return win32::current_mod
 bool native_enumerate_mode(Backend, uint32_t index, DisplayMode& mode) { return win32::enumerate_mode(index, mode); }
 uint32_t native_suggested_scale(Backend) { return win32::suggested_scale(); }
 void native_change_mode(Backend, const DisplayMode& mode) { win32::change_mode(mode); }
+
+#elif defined(__EMSCRIPTEN__)
+
+// In a page the backend is the web's unless the program chose the headless one.
+Backend resolve() {
+    std::lock_guard<std::mutex> lock(choice_mutex);
+    if (!chosen) {
+        backend = Backend::web;
+        chosen = true;
+    }
+    return backend;
+}
+
+std::unique_ptr<Window> open_native_window(Backend, std::string& error) { return web::open_window(error); }
+FrameExtents native_frame_extents(Backend) { return web::frame_extents(); }
+bool native_current_mode(Backend, DisplayMode& mode) { return web::current_mode(mode); }
+bool native_enumerate_mode(Backend, uint32_t index, DisplayMode& mode) { return web::enumerate_mode(index, mode); }
+uint32_t native_suggested_scale(Backend) { return web::suggested_scale(); }
+void native_change_mode(Backend, const DisplayMode& mode) { web::change_mode(mode); }
 
 #else
 

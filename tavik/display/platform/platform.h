@@ -191,12 +191,13 @@ enum class Backend {
     headless,  ///< The in-memory screen of platform::headless.
     win32,     ///< The native backend of Windows builds.
     wayland,   ///< libwayland-client: the native backend of Linux builds on a Wayland desktop.
+    web,       ///< Canvases in a page: the native backend of WebAssembly builds.
 };
 
 /// Chooses the backend of the displays opened from now on (process-wide).
 /// Until one is chosen, TAVIK_PLATFORM (wayland, x11 or headless) chooses;
 /// without it, Wayland when WAYLAND_DISPLAY names a compositor that answers
-/// within a few seconds, else X11 (on Windows: win32).
+/// within a few seconds, else X11 (on Windows: win32; in a browser: web).
 void select_backend(Backend backend);
 /// The backend that displays opened now use.
 Backend selected_backend();
