@@ -35,6 +35,7 @@ void blend_coverage_run(T* elements, const uint8_t* coverage, int64_t n, T value
             // odd), so floor((2d + 255) / 510) rounds as the floating-point
             // form does; the offset of 256 x 510 keeps the dividend positive.
             for (int64_t i = 0; i < n; ++i) {
+                if (coverage[i] == 0) continue;  // most of a glyph's box
                 const int old = elements[i];
                 const int d = (int(value) - old) * int(coverage[i]);
                 const uint32_t shifted = uint32_t(2 * d + 255 + 256 * 510) / 510;
