@@ -196,13 +196,21 @@ void CoverageRasterizer::render(TavikFillRule rule, int64_t width, int64_t heigh
                 const Edge& e = edges[i];
                 if (e.y0 < band_bottom && e.y1 > band_top) order.push_back({e.x_at(band_top), e.x_at(band_bottom), i});
             }
-            std::sort(order.begin(), order.end(),
-                      [](const Crossing& a, const Crossing& b) { return a.xa < b.xa || (a.xa == b.xa && a.xb < b.xb); });
+            // A band holds few edges, mostly in the order of the row above:
+            // insertion sorts are the fastest here.
+            const auto before = [](const Crossing& a, const Crossing& b) {
+                return a.xa < b.xa || (a.xa == b.xa && a.xb < b.xb);
+            };
+            for (size_t i = 1; i < order.size(); ++i) {
+                for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j - 1], order[j]);
+            }
             // Sorting again by the x at the bottom meets every pair of edges
             // that crosses inside the band once: there the band is cut again.
             crossings.assign({band_top, band_bottom});
-            by_bottom = order;
-            for (size_t i = 1; i < by_bottom.size(); ++i) {
+            bool uncrossed = true;
+            for (size_t i = 1; i < order.size() && uncrossed; ++i) uncrossed = order[i - 1].xb <= order[i].xb;
+            if (!uncrossed) by_bottom = order;
+            for (size_t i = 1; !uncrossed && i < by_bottom.size(); ++i) {
                 for (size_t j = i; j > 0 && by_bottom[j - 1].xb > by_bottom[j].xb; --j) {
                     const Crossing& p = by_bottom[j - 1];
                     const Crossing& q = by_bottom[j];
