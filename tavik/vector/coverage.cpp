@@ -97,16 +97,19 @@ public:
             touched_first_ = n_;
             touched_last_ = n_ - 1;
         }
-        double carried = left_cover_;
-        for (int64_t c = touched_first_; c <= touched_last_; ++c) carried += cover_[c];
         const int64_t begin = filled_from_left ? 0 : touched_first_;
-        const int64_t end = std::fabs(carried) > nothing ? n_ : touched_last_ + 1;
-        buffer.resize(size_t(end - begin));
+        buffer.resize(size_t(n_ - begin));
         double cover = left_cover_;  // no column before `begin` carries any
-        for (int64_t c = begin; c < end; ++c) {
+        for (int64_t c = begin; c <= touched_last_; ++c) {
             const double coverage = std::min(std::max(cover + area_[c], 0.0), 1.0);
             buffer[size_t(c - begin)] = uint8_t(coverage * 255 + 0.5);
             cover += cover_[c];
+        }
+        int64_t end = touched_last_ + 1;
+        if (std::fabs(cover) > nothing) {  // filled on past the last side in the image
+            const uint8_t rest = uint8_t(std::min(std::max(cover, 0.0), 1.0) * 255 + 0.5);
+            std::fill(buffer.begin() + (end - begin), buffer.end(), rest);
+            end = n_;
         }
         sink(y, first_ + begin, buffer.data(), end - begin);
         std::fill(area_.begin() + touched_first_, area_.begin() + touched_last_ + 1, 0.0);
