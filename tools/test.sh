@@ -2,7 +2,7 @@
 # Builds and runs every test:
 #   1. all suites under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   2. the display, report and threads suites (the threaded ones) under
-#      ThreadSanitizer;
+#      ThreadSanitizer, and the text suite (fonts shared by threads);
 #   3. the Release build of the game and the benchmarks, so both keep compiling,
 #      and the image, filters, threads, draw, planar and fast-path tests of that build
 #      run on an emulated processor without AVX2 or SSSE3 (qemu-user), where
@@ -39,7 +39,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 
 stage "ThreadSanitizer"
 configure build/tsan "${sanitized_build_type[@]}" -DTAVIK_THREAD_SANITIZER=ON \
-    -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=OFF "-DTAVIK_TEST_SUITES=display;report;threads"
+    -DTAVIK_BUILD_BENCHMARKS=OFF -DTAVIK_BUILD_GAME=OFF "-DTAVIK_TEST_SUITES=display;report;threads;text"
 cmake --build build/tsan -j "$jobs"
 if [ -n "$(ls build/tsan/tests/tavik_*_tests 2>/dev/null)" ]; then
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

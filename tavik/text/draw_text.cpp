@@ -62,17 +62,25 @@ Tavik<T>& Tavik<T>::draw_text(const char* text, int x, int y, const TavikFont& f
     }
     const uint64_t channel_stride = uint64_t{width} * height * depth;
     const double first_baseline = y + std::ceil(double{font.ascent()});
+    std::vector<uint32_t> ids;
     for (size_t i = 0; i < lines.size(); ++i) {
         const detail::TextLine& line = lines[i];
         const double line_left = align == TavikTextAlign::left     ? anchor
                                  : align == TavikTextAlign::center ? anchor - line.width / 2.0
                                                                    : anchor - line.width;
         const double baseline = first_baseline + std::floor(line_height * double(i) + 0.5);
-        if (baseline - 4 * line_height > double(height) || baseline + 4 * line_height < 0) continue;
-        for (const detail::PlacedGlyph& placed : line.glyphs) {
+        // Glyphs reach at most a few ems from their pen position (larger
+        // ones are not rendered), so lines and glyphs farther out are skipped.
+        const double reach = 8 * double{font.size()} + 64;
+        if (baseline - reach > double(height) || baseline + reach < 0) continue;
+        ids.clear();
+        for (const detail::PlacedGlyph& placed : line.glyphs) ids.push_back(placed.id);
+        const auto bitmaps = font.instance().glyphs(ids);
+        for (size_t g = 0; g < line.glyphs.size(); ++g) {
+            const detail::PlacedGlyph& placed = line.glyphs[g];
             const int64_t pen_x = pixel(line_left + placed.x), pen_y = pixel(baseline + placed.y);
-            if (pen_x > int64_t(width) + 4 * int64_t(line_height) + 64) break;
-            const auto glyph = font.instance().glyph(placed.id);
+            if (double(pen_x) > double(width) + reach) break;
+            const detail::GlyphBitmap* glyph = bitmaps[g].get();
             const int64_t gx = pen_x + glyph->left, gy = pen_y - glyph->top;
             // The glyph's columns and rows inside the image.
             const int64_t c0 = std::max<int64_t>(0, -gx), c1 = std::min<int64_t>(glyph->width, int64_t(width) - gx);

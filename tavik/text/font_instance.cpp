@@ -65,15 +65,29 @@ std::string FontInstance::style() const { return face_->style_name ? face_->styl
 
 std::shared_ptr<const GlyphBitmap> FontInstance::glyph(uint32_t id) const {
     std::lock_guard lock(mutex_);
+    return glyph_locked(id);
+}
+
+std::vector<std::shared_ptr<const GlyphBitmap>> FontInstance::glyphs(const std::vector<uint32_t>& ids) const {
+    std::vector<std::shared_ptr<const GlyphBitmap>> out;
+    out.reserve(ids.size());
+    std::lock_guard lock(mutex_);
+    for (uint32_t id : ids) out.push_back(glyph_locked(id));
+    return out;
+}
+
+std::shared_ptr<const GlyphBitmap> FontInstance::glyph_locked(uint32_t id) const {
     if (auto found = cache_.find(id); found != cache_.end()) return found->second;
     auto bitmap = std::make_shared<GlyphBitmap>();
     if (FT_Load_Glyph(face_, id, load_flags) == 0 && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
         // A glyph far wider or taller than its em is hostile: it would only
-        // cost memory. Real glyphs stay within a few ems.
+        // cost memory. Real glyphs stay within a few ems each way and within
+        // 16 square ems (the widest ligatures take about 6).
         FT_BBox box;
         FT_Outline_Get_CBox(&face_->glyph->outline, &box);
-        const double limit = 64.0 * (8 * double{size_} + 64);
-        const bool sane = double(box.xMax) - double(box.xMin) <= limit && double(box.yMax) - double(box.yMin) <= limit;
+        const double em = double{size_}, side = 8 * em + 64;
+        const double w = (double(box.xMax) - double(box.xMin)) / 64, h = (double(box.yMax) - double(box.yMin)) / 64;
+        const bool sane = w <= side && h <= side && w * h <= 16 * em * em + 4096;
         if (sane && FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) == 0) {
             const FT_Bitmap& b = face_->glyph->bitmap;
             if (b.pixel_mode == FT_PIXEL_MODE_GRAY && b.num_grays == 256) {

@@ -56,6 +56,8 @@ public:
     // outline would need a bitmap far larger than the size calls for (a
     // hostile font) and glyphs FreeType cannot load are empty.
     std::shared_ptr<const GlyphBitmap> glyph(uint32_t id) const;
+    // glyph() of each id, under one lock.
+    std::vector<std::shared_ptr<const GlyphBitmap>> glyphs(const std::vector<uint32_t>& ids) const;
     // Glyphs in the cache now.
     size_t cached_glyphs() const {
         std::lock_guard lock(mutex_);
@@ -72,6 +74,7 @@ public:
     static constexpr size_t max_cached_bytes = size_t{32} << 20;
 
 private:
+    std::shared_ptr<const GlyphBitmap> glyph_locked(uint32_t id) const;
     std::shared_ptr<const FontFile> file_;
     float size_;
     float ascent_ = 0, descent_ = 0, line_height_ = 0;

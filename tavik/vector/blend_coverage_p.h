@@ -31,14 +31,15 @@ void blend_coverage_run(T* elements, const uint8_t* coverage, int64_t n, T value
     if constexpr (std::is_same_v<T, unsigned char>) {
         if (strength >= 1) {
             // old + (value - old) x c / 255 rounded, in integers: the exact
-            // quotient d / 255 is never halfway between two integers (255 is
-            // odd), so floor((2d + 255) / 510) rounds as the floating-point
-            // form does; the offset of 256 x 510 keeps the dividend positive.
+            // quotient is never halfway between two integers (255 is odd),
+            // so (old x (255 - c) + value x c + 127) / 255, floored, rounds
+            // as the floating-point form does. All of it fits 16 bits, and
+            // x / 255 = (x + 1 + (x >> 8)) >> 8 there, so the loop runs on
+            // vectors.
             for (int64_t i = 0; i < n; ++i) {
-                const int old = elements[i];
-                const int d = (int(value) - old) * int(coverage[i]);
-                const uint32_t shifted = uint32_t(2 * d + 255 + 256 * 510) / 510;
-                elements[i] = static_cast<unsigned char>(uint32_t(old) + shifted - 256);
+                const uint16_t c = coverage[i];
+                const uint16_t x = uint16_t(elements[i] * (255 - c) + value * c + 127);
+                elements[i] = static_cast<unsigned char>((x + 1 + (x >> 8)) >> 8);
             }
             return;
         }

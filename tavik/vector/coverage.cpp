@@ -97,16 +97,19 @@ public:
             touched_first_ = n_;
             touched_last_ = n_ - 1;
         }
-        double carried = left_cover_;
-        for (int64_t c = touched_first_; c <= touched_last_; ++c) carried += cover_[c];
         const int64_t begin = filled_from_left ? 0 : touched_first_;
-        const int64_t end = std::fabs(carried) > nothing ? n_ : touched_last_ + 1;
-        buffer.resize(size_t(end - begin));
+        buffer.resize(size_t(n_ - begin));
         double cover = left_cover_;  // no column before `begin` carries any
-        for (int64_t c = begin; c < end; ++c) {
+        for (int64_t c = begin; c <= touched_last_; ++c) {
             const double coverage = std::min(std::max(cover + area_[c], 0.0), 1.0);
             buffer[size_t(c - begin)] = uint8_t(coverage * 255 + 0.5);
             cover += cover_[c];
+        }
+        int64_t end = touched_last_ + 1;
+        if (std::fabs(cover) > nothing) {  // filled on past the last side in the image
+            const uint8_t rest = uint8_t(std::min(std::max(cover, 0.0), 1.0) * 255 + 0.5);
+            std::fill(buffer.begin() + (end - begin), buffer.end(), rest);
+            end = n_;
         }
         sink(y, first_ + begin, buffer.data(), end - begin);
         std::fill(area_.begin() + touched_first_, area_.begin() + touched_last_ + 1, 0.0);
@@ -196,13 +199,21 @@ void CoverageRasterizer::render(TavikFillRule rule, int64_t width, int64_t heigh
                 const Edge& e = edges[i];
                 if (e.y0 < band_bottom && e.y1 > band_top) order.push_back({e.x_at(band_top), e.x_at(band_bottom), i});
             }
-            std::sort(order.begin(), order.end(),
-                      [](const Crossing& a, const Crossing& b) { return a.xa < b.xa || (a.xa == b.xa && a.xb < b.xb); });
+            // A band holds few edges, mostly in the order of the row above:
+            // insertion sorts are the fastest here.
+            const auto before = [](const Crossing& a, const Crossing& b) {
+                return a.xa < b.xa || (a.xa == b.xa && a.xb < b.xb);
+            };
+            for (size_t i = 1; i < order.size(); ++i) {
+                for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j - 1], order[j]);
+            }
             // Sorting again by the x at the bottom meets every pair of edges
             // that crosses inside the band once: there the band is cut again.
             crossings.assign({band_top, band_bottom});
-            by_bottom = order;
-            for (size_t i = 1; i < by_bottom.size(); ++i) {
+            bool uncrossed = true;
+            for (size_t i = 1; i < order.size() && uncrossed; ++i) uncrossed = order[i - 1].xb <= order[i].xb;
+            if (!uncrossed) by_bottom = order;
+            for (size_t i = 1; !uncrossed && i < by_bottom.size(); ++i) {
                 for (size_t j = i; j > 0 && by_bottom[j - 1].xb > by_bottom[j].xb; --j) {
                     const Crossing& p = by_bottom[j - 1];
                     const Crossing& q = by_bottom[j];
