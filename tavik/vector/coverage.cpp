@@ -55,7 +55,7 @@ namespace {
 // Area accumulation over the columns [first, first + n) of one row.
 class RowAccumulator {
 public:
-    RowAccumulator(int64_t first, int64_t n) : first_(first), n_(n), area_(n), cover_(n) {}
+    RowAccumulator(int64_t first, int64_t n) : first_(first), n_(n), area_(size_t(n)), cover_(size_t(n)) {}
 
     // A piece of a trapezoid side, from x = xa to x = xb over a band of
     // height dy, with sign +1 (left side) or -1 (right side).
@@ -101,19 +101,19 @@ public:
         buffer.resize(size_t(n_ - begin));
         double cover = left_cover_;  // no column before `begin` carries any
         for (int64_t c = begin; c <= touched_last_; ++c) {
-            const double coverage = std::min(std::max(cover + area_[c], 0.0), 1.0);
+            const double coverage = std::min(std::max(cover + area_[size_t(c)], 0.0), 1.0);
             buffer[size_t(c - begin)] = uint8_t(coverage * 255 + 0.5);
-            cover += cover_[c];
+            cover += cover_[size_t(c)];
         }
         int64_t end = touched_last_ + 1;
         if (std::fabs(cover) > nothing) {  // filled on past the last side in the image
             const uint8_t rest = uint8_t(std::min(std::max(cover, 0.0), 1.0) * 255 + 0.5);
-            std::fill(buffer.begin() + (end - begin), buffer.end(), rest);
+            std::fill(buffer.begin() + std::ptrdiff_t(end - begin), buffer.end(), rest);
             end = n_;
         }
         sink(y, first_ + begin, buffer.data(), end - begin);
-        std::fill(area_.begin() + touched_first_, area_.begin() + touched_last_ + 1, 0.0);
-        std::fill(cover_.begin() + touched_first_, cover_.begin() + touched_last_ + 1, 0.0);
+        std::fill(area_.begin() + std::ptrdiff_t(touched_first_), area_.begin() + std::ptrdiff_t(touched_last_ + 1), 0.0);
+        std::fill(cover_.begin() + std::ptrdiff_t(touched_first_), cover_.begin() + std::ptrdiff_t(touched_last_ + 1), 0.0);
         touched_first_ = n_;
         touched_last_ = -1;
         left_cover_ = 0;
@@ -123,8 +123,8 @@ private:
     // The part of a side inside column c, from x_begin to x_end, band height dy.
     void put(int64_t c, double x_begin, double x_end, double dy, double sign) {
         c = std::clamp<int64_t>(c, 0, n_ - 1);
-        area_[c] += sign * dy * (double(first_ + c + 1) - (x_begin + x_end) / 2);
-        cover_[c] += sign * dy;
+        area_[size_t(c)] += sign * dy * (double(first_ + c + 1) - (x_begin + x_end) / 2);
+        cover_[size_t(c)] += sign * dy;
         touched_first_ = std::min(touched_first_, c);
         touched_last_ = std::max(touched_last_, c);
     }

@@ -70,6 +70,7 @@ Backend resolve() {
 }
 
 std::unique_ptr<Window> open_native_window(Backend, std::string& error) { return web::open_window(error); }
+WindowLimits native_window_limits(Backend) { return web::window_limits; }
 FrameExtents native_frame_extents(Backend) { return web::frame_extents(); }
 bool native_current_mode(Backend, DisplayMode& mode) { return web::current_mode(mode); }
 bool native_enumerate_mode(Backend, uint32_t index, DisplayMode& mode) { return web::enumerate_mode(index, mode); }

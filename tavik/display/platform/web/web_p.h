@@ -13,6 +13,9 @@ namespace tavik_library::platform::web {
 std::unique_ptr<Window> open_window(std::string& error);
 // A canvas has no frame.
 FrameExtents frame_extents();
+// Browsers refuse canvases beyond 32767 pixels a side or 2^28 pixels
+// (16384 x 16384) in all.
+inline constexpr WindowLimits window_limits{32767, uint64_t{1} << 28};
 // The screen's size in device pixels; its only mode.
 bool current_mode(DisplayMode& mode);
 bool enumerate_mode(uint32_t index, DisplayMode& mode);
