@@ -149,7 +149,7 @@ TEST_F(WaylandDisplay, SilentCompositorIsRefusedAfterTheBound) {
 
 // What WAYLAND_DISPLAY names but no compositor listens on is refused: a name
 // too long for a socket, a regular file, a FIFO, a folder.
-TEST_F(WaylandDisplay, OddSocketPathsAreRefusedAtOnce) {
+TEST_F(WaylandDisplay, OddSocketPathsAreRefusedAsUnreachable) {
     char folder[] = "/tmp/tavik-odd-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string base = folder;
