@@ -153,15 +153,16 @@ TEST_F(WaylandDisplay, OddSocketPathsAreRefusedAsUnreachable) {
     char folder[] = "/tmp/tavik-odd-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string base = folder;
-    ASSERT_EQ(std::system(("touch " + base + "/file && mkfifo " + base + "/fifo && mkdir " + base + "/folder").c_str()), 0);
+    const std::string make = "touch " + base + "/file && mkfifo " + base + "/fifo && mkdir " + base + "/folder";
+    ASSERT_EQ(std::system(make.c_str()), 0);
     const std::string paths[] = {"/" + std::string(300, 'x'), base + "/file", base + "/fifo", base + "/folder"};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path.substr(0, 60));
         setenv("WAYLAND_DISPLAY", path.c_str(), 1);
         // Refused as unreachable, not waited for as a silent compositor is.
         EXPECT_TAVIK_THROW(TavikDisplay(pattern(8, 8), "odd"), TavikArgumentException,
-                           "TavikDisplay::TavikDisplay() : No Wayland compositor could be reached (WAYLAND_DISPLAY is \"" +
-                               path + "\").");
+                           "TavikDisplay::TavikDisplay() : No Wayland compositor could be reached "
+                           "(WAYLAND_DISPLAY is \"" + path + "\").");
     }
     unsetenv("WAYLAND_DISPLAY");
     std::filesystem::remove_all(base);
