@@ -11,7 +11,7 @@
 #   4. the library's own exponential against glibc's over every float
 #      argument (the test command takes every 257th);
 #   5. the fast paths against their plain forms for TAVIK_FAST_PATHS_ROUNDS
-#      times the test command's rounds (default 200), from a seed of the
+#      times the test command's rounds (default 50), from a seed of the
 #      clock's unless TAVIK_FAST_PATHS_SEED gives one;
 #   6. the font loader fuzzed for TAVIK_FONT_RUNS executions (default 10^6).
 # Figures are printed as each part ends; a finding stops the run and leaves
@@ -84,7 +84,7 @@ done
 echo "== Fast paths against their plain forms (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake --build build/asan --target tavik_fast_paths_tests
 # The seed is printed with every failure, so that the case can be run again.
-TAVIK_FAST_PATHS_SEED=${TAVIK_FAST_PATHS_SEED:-$(date +%s)} TAVIK_FAST_PATHS_ROUNDS=${TAVIK_FAST_PATHS_ROUNDS:-200} \
+TAVIK_FAST_PATHS_SEED=${TAVIK_FAST_PATHS_SEED:-$(date +%s)} TAVIK_FAST_PATHS_ROUNDS=${TAVIK_FAST_PATHS_ROUNDS:-50} \
     build/asan/tests/fast_paths/tavik_fast_paths_tests --gtest_brief=1
 
 echo "== Fuzzing the font loader (libFuzzer)"

@@ -224,9 +224,9 @@ Tavik<unsigned char> Tavik<unsigned char>::get_erosion(const Tavik<unsigned char
     // size (or 16 MiB); a mask of very many slices on a thin image folds its
     // rows directly instead.
     const uint64_t cache_bytes = uint64_t{mask.depth} * RowMinimums::slots_per_slice(mask.height) * width;
-    const bool cached = same_columns_in_every_row && !plain && cache_bytes <= std::max<uint64_t>(4 * uint64_t{size()}, 1 << 24);
-    const bool three_rows_at_once =
-        cached && offsets.size() == 3 && RowMinimums::holds_an_output_row(mask.height);
+    const bool cached =
+        same_columns_in_every_row && !plain && cache_bytes <= std::max<uint64_t>(4 * uint64_t{size()}, 1 << 24);
+    const bool three_rows_at_once = cached && offsets.size() == 3 && RowMinimums::holds_an_output_row(mask.height);
     const int64_t before_z = reach_before(mask.depth);
     const size_t row_count = size_t{height} * depth * channels;
     detail::for_each_range(row_count, detail::part_count(row_count, size()), [&](size_t begin, size_t end) {

@@ -11,6 +11,7 @@
 #include "tavik/display/display.h"
 #include "tavik/display/native_display_p.h"
 #include "tavik/report/exception.h"
+#include "support/expect_message.h"
 #include "support/weston.h"
 #include "lost_window_checks.h"
 #include "threaded_open_checks.h"
@@ -144,6 +145,27 @@ TEST_F(WaylandDisplay, SilentCompositorIsRefusedAfterTheBound) {
         SilentSocket silent;
         refused_in_time(silent.path());
     }
+}
+
+// What WAYLAND_DISPLAY names but no compositor listens on is refused: a name
+// too long for a socket, a regular file, a FIFO, a folder.
+TEST_F(WaylandDisplay, OddSocketPathsAreRefusedAsUnreachable) {
+    char folder[] = "/tmp/tavik-odd-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base = folder;
+    const std::string make = "touch " + base + "/file && mkfifo " + base + "/fifo && mkdir " + base + "/folder";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string paths[] = {"/" + std::string(300, 'x'), base + "/file", base + "/fifo", base + "/folder"};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path.substr(0, 60));
+        setenv("WAYLAND_DISPLAY", path.c_str(), 1);
+        // Refused as unreachable, not waited for as a silent compositor is.
+        EXPECT_TAVIK_THROW(TavikDisplay(pattern(8, 8), "odd"), TavikArgumentException,
+                           "TavikDisplay::TavikDisplay() : No Wayland compositor could be reached "
+                           "(WAYLAND_DISPLAY is \"" + path + "\").");
+    }
+    unsetenv("WAYLAND_DISPLAY");
+    std::filesystem::remove_all(base);
 }
 
 // A compositor stopped while a display is open loses nothing: frames and

@@ -9,7 +9,7 @@ namespace {
 
 TEST(FastPaths, DivisionTableMatchesDividingEachElement) {
     Random random("division");
-    for (unsigned long round = 0; round < rounds(200); ++round) {
+    for (unsigned long round = 0; round < rounds(600); ++round) {
         SCOPED_TRACE(case_trace(round));
         const Image picture = random.image(random.shape(20000));
         const int divisor = random.chance(2) ? random.pick<int>({1, -1, 2, 3, 7, 255, 256, -13, INT_MIN, INT_MAX})

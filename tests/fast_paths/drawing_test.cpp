@@ -29,7 +29,7 @@ int random_position(Random& random, uint32_t sprite_extent, uint32_t target_exte
 
 TEST(FastPaths, DrawImageMatchesTheElementByElementBlend) {
     Random random("draw_image");
-    for (unsigned long round = 0; round < rounds(1500); ++round) {
+    for (unsigned long round = 0; round < rounds(4000); ++round) {
         SCOPED_TRACE(case_trace(round));
         const Image target = random.image(random.shape(8000));
         // The sprite as wide as the target now and then, so that whole
@@ -104,7 +104,7 @@ std::string random_text(Random& random) {
 
 TEST(FastPaths, DrawTextMatchesDrawingEachGlyph) {
     Random random("draw_text");
-    for (unsigned long round = 0; round < rounds(500); ++round) {
+    for (unsigned long round = 0; round < rounds(1500); ++round) {
         SCOPED_TRACE(case_trace(round));
         const Image target = random.image({uint32_t(random.between(1, 90)), uint32_t(random.between(1, 70)),
                                            1 + random.below(2), 1 + random.below(4)});

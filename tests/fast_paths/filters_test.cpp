@@ -30,7 +30,7 @@ Image random_mask(Random& random) {
 
 TEST(FastPaths, ErosionMatchesFoldingEveryOffset) {
     Random random("erosion");
-    for (unsigned long round = 0; round < rounds(400); ++round) {
+    for (unsigned long round = 0; round < rounds(1500); ++round) {
         SCOPED_TRACE(case_trace(round));
         const Image picture = random.image(random.shape(12000));
         const Image mask = random_mask(random);
@@ -50,7 +50,7 @@ float random_sigma(Random& random) {
 
 TEST(FastPaths, RecursiveGaussianMatchesThePortableBlocks) {
     Random random("deriche");
-    for (unsigned long round = 0; round < rounds(300); ++round) {
+    for (unsigned long round = 0; round < rounds(1000); ++round) {
         SCOPED_TRACE(case_trace(round));
         const char axis = random.pick<char>({'x', 'y', 'z'});
         std::vector<uint32_t> shape = random.shape(20000);
@@ -72,7 +72,7 @@ TEST(FastPaths, RecursiveGaussianMatchesThePortableBlocks) {
 
 TEST(FastPaths, BlurMatchesThePortableBlocks) {
     Random random("blur");
-    for (unsigned long round = 0; round < rounds(150); ++round) {
+    for (unsigned long round = 0; round < rounds(500); ++round) {
         SCOPED_TRACE(case_trace(round));
         const Image picture = random.image(random.shape(20000));
         const float sx = random_sigma(random), sy = random_sigma(random), sz = random_sigma(random);

@@ -31,7 +31,7 @@ void check_conversions(Random& random, size_t pixels) {
 
 TEST(FastPaths, PlanarConversionsMatchMovingEachSample) {
     Random random("planar");
-    for (unsigned long round = 0; round < rounds(300); ++round) {
+    for (unsigned long round = 0; round < rounds(1000); ++round) {
         SCOPED_TRACE(case_trace(round));
         const size_t pixels = random.chance(2) ? random.extent() : random.below(16) + 16 * random.below(40);
         switch (random.below(4)) {

@@ -54,7 +54,7 @@ Image grid_by_definition(const Image& source, const Shape& size) {
 
 TEST(FastPaths, EveryResizeModeMatchesItsPlainForm) {
     Random random("resize");
-    for (unsigned long round = 0; round < rounds(600); ++round) {
+    for (unsigned long round = 0; round < rounds(2000); ++round) {
         SCOPED_TRACE(case_trace(round));
         const Image source = random.image(random.shape(6000));
         // The target keeps some extents (a pass skipped) and changes others.

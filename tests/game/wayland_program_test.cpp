@@ -79,7 +79,8 @@ TEST(WaylandGameProgram, ALostCompositorSaysSoAndFails) {
     const std::string lost = "Tavik Kolvex: the display connection was lost\n";
     for (const bool in_play : {false, true}) {
         for (const int signal : {SIGKILL, SIGTERM}) {
-            SCOPED_TRACE(std::string(in_play ? "in play, " : "at the pause, ") + (signal == SIGKILL ? "SIGKILL" : "SIGTERM"));
+            SCOPED_TRACE(std::string(in_play ? "in play, " : "at the pause, ") +
+                         (signal == SIGKILL ? "SIGKILL" : "SIGTERM"));
             Weston weston({.nested = true});
             WaylandGame game;
             // The window: where the output stops being black.
@@ -114,7 +115,8 @@ TEST(WaylandGameProgram, ALostCompositorSaysSoAndFails) {
             // A line of its own among the protocol traffic (and, under the
             // sanitizers, before their report of suppressed leaks).
             const std::string error = game.standard_error();
-            EXPECT_NE(error.find("\n" + lost), std::string::npos) << error.substr(error.size() > 400 ? error.size() - 400 : 0);
+            EXPECT_NE(error.find("\n" + lost), std::string::npos)
+                << error.substr(error.size() > 400 ? error.size() - 400 : 0);
         }
     }
 }
