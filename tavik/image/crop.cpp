@@ -119,5 +119,9 @@ template Tavik<unsigned char> Tavik<unsigned char>::get_shared_channels(uint32_t
 template Tavik<unsigned char> Tavik<unsigned char>::get_shared_channel(uint32_t);
 template Tavik<float> Tavik<float>::get_shared_channels(uint32_t, uint32_t);
 template Tavik<float> Tavik<float>::get_shared_channel(uint32_t);
+template Tavik<int> Tavik<int>::get_shared_channels(uint32_t, uint32_t);
+template Tavik<int> Tavik<int>::get_shared_channel(uint32_t);
+template Tavik<double> Tavik<double>::get_shared_channels(uint32_t, uint32_t);
+template Tavik<double> Tavik<double>::get_shared_channel(uint32_t);
 
 }  // namespace tavik_library
