@@ -47,6 +47,11 @@ struct TavikSaveOptions;
 /// | draw_rectangle, draw_ellipse, draw_line, draw_text (built-in fonts) | yes | yes |
 /// | sum, get_crop, mirror, draw_image, draw_text (a TavikList font), noise, draw_plasma, get_projections | yes | no |
 ///
+/// Threads: calls on different images may run at once from several threads
+/// (except noise() and draw_plasma(), which share one pseudo-random
+/// sequence); on one image, any number of const members at once, but a call
+/// that writes needs the image to itself.
+///
 /// Computed values are stored by the type's rule: unsigned char and int keep
 /// the low 8 or 32 bits of the value truncated toward zero, float rounds it to
 /// single precision, double keeps it (so a float blur or resize keeps its
