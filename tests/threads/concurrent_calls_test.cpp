@@ -6,6 +6,9 @@
 // fails the run.
 #include <gtest/gtest.h>
 
+// Image files are not in Windows builds yet.
+#ifndef _WIN32
+
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -78,3 +81,5 @@ TEST(ConcurrentCalls, DifferentImagesOnSeveralThreadsGiveTheOneThreadResults) {
     for (int t = 0; t < thread_count; ++t) EXPECT_EQ(together[t], alone[t]) << "thread " << t;
     EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }
+
+#endif  // _WIN32
