@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
 
         // What the window shows now, as an image, written to the file.
         display.get_snapshot().save(file);
+    } catch (const TavikFileException& failure) {
+        // A file that cannot be written is the program's to tell.
+        std::fprintf(stderr, "offscreen: %s\n", failure.what());
+        return 1;
     } catch (const std::exception&) {
         // The message was reported when the exception was made.
         return 1;

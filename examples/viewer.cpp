@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
                 display.display(fitted(picture, new_width, new_height));
             }
         }
+    } catch (const TavikFileException& failure) {
+        // A file that cannot be read is the program's to tell.
+        std::fprintf(stderr, "viewer: %s\n", failure.what());
+        return 1;
     } catch (const std::exception&) {
         // The message was reported when the exception was made.
         return 1;

@@ -8,6 +8,7 @@
 #include "tavik/filters/random.h"
 #include "tavik/files/files.h"
 #include "game/assets.h"
+#include "tavik/report/exception.h"
 #include "tavik/report/report.h"
 
 using namespace tavik_library;
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
         icon.draw_image(tavik_kolvex::make_ball(), 36, 40);
         icon.draw_image(tavik_kolvex::make_paddle(), 0, 54);
         icon.save(argv[1]);
+    } catch (const TavikFileException& failure) {
+        std::fprintf(stderr, "tavik_kolvex_icon: %s\n", failure.what());
+        return 1;
     } catch (const std::exception&) {
         return 1;  // reported on the standard error stream
     }

@@ -247,6 +247,20 @@ public:
     static void scale_buffer(const uint32_t* source, uint32_t width, uint32_t height, uint32_t scale,
                              uint32_t* target);
 
+    // --- Fitting the window (display/fit.cpp) ----------------------------------
+
+    /// Off by default: a window the user resizes shows the buffer 1:1 at its
+    /// top-left corner. On: the buffer is scaled to the window the user gives
+    /// it, as large as fits with its shape kept, centred on black; a whole
+    /// factor shows blocks of pixels, any other a bilinear blend. mouse_x and
+    /// mouse_y stay in buffer pixels (-1 over the black margins); the buffer,
+    /// window_width and window_height are those without fitting, and
+    /// resize() or set_scale() give the window the buffer's size back. A
+    /// window of more than 2^25 pixels is shown as without fitting.
+    TavikDisplay& set_fit_to_window(bool fit);
+    /// Whether the buffer is fitted to the window (set_fit_to_window()).
+    bool fits_to_window() const { return fit_; }
+
 private:
     // A size in buffer pixels as window pixels (at most the largest
     // uint32_t), and back (at least 1).
@@ -269,6 +283,23 @@ private:
     std::atomic<uint32_t> scale_{1};
     // The buffer at the window's size, sized with it; guarded by `mutex`.
     std::vector<uint32_t> scaled_pixels_;
+
+    // Where the fitted buffer lies in a window of fit_window_width_ x
+    // fit_window_height_ pixels (0 x 0: the window has the buffer's size).
+    struct FitPlace {
+        uint32_t x = 0, y = 0, width = 0, height = 0;
+    };
+    FitPlace fit_place() const;
+    // The user's window size, under `mutex`, from the window thread.
+    void fit_window_to(uint32_t window_width_pixels, uint32_t window_height_pixels);
+    // present_scaled() when the buffer is fitted: true once presented.
+    bool present_fitted();
+    // A pointer position in window pixels as a buffer pixel, when fitted;
+    // false when not fitted. -1 over the margins.
+    bool fitted_coordinate(uint32_t x, uint32_t y, int32_t& buffer_x, int32_t& buffer_y) const;
+    std::atomic<bool> fit_{false};
+    uint32_t fit_window_width_ = 0, fit_window_height_ = 0;  // guarded by `mutex`
+    std::vector<uint32_t> fitted_pixels_;                     // guarded by `mutex`
 
     // assign(), with the operation named in its messages.
     void open(uint32_t width, uint32_t height, const char* title, uint32_t normalization, uint32_t events,

@@ -177,6 +177,10 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         const uint32_t w = static_cast<uint16_t>(event.width);
         const uint32_t h = static_cast<uint16_t>(event.height);
         std::lock_guard<std::mutex> lock(mutex);
+        if (w != 0 && h != 0 && fit_) {
+            fit_window_to(w, h);
+            if (device_context && !is_closed) present_scaled();
+        }
         // Compared with the buffer at its scale: a minimised window (0 x 0)
         // or one given back the buffer's size records nothing.
         if (w != 0 && h != 0 && (w != window_size(width) || h != window_size(height))) {
@@ -228,13 +232,18 @@ void TavikDisplay::handle_event(const platform::Event& received) {
         signal();
         break;
     case EventKind::mouse_move: {
-        const uint32_t x = buffer_coordinate(static_cast<uint16_t>(event.x));
-        const uint32_t y = buffer_coordinate(static_cast<uint16_t>(event.y));
+        uint32_t x = buffer_coordinate(static_cast<uint16_t>(event.x));
+        uint32_t y = buffer_coordinate(static_cast<uint16_t>(event.y));
         uint32_t buffer_width, buffer_height;
         {
             std::lock_guard<std::mutex> lock(mutex);
             buffer_width = width;
             buffer_height = height;
+            int32_t fitted_x, fitted_y;
+            if (fitted_coordinate(static_cast<uint16_t>(event.x), static_cast<uint16_t>(event.y), fitted_x, fitted_y)) {
+                x = fitted_x < 0 ? UINT32_MAX : uint32_t(fitted_x);
+                y = fitted_y < 0 ? UINT32_MAX : uint32_t(fitted_y);
+            }
         }
         const bool inside = x < buffer_width && y < buffer_height;
         mouse_x = inside ? static_cast<int32_t>(x) : -1;

@@ -73,6 +73,7 @@ TavikDisplay& TavikDisplay::resize(int w, int h, bool redraw) {
         std::unique_lock<std::mutex> lock = lock_buffer();
         delete[] buffer;
         buffer = new_buffer.release();
+        fit_window_width_ = fit_window_height_ = 0;  // the window has the buffer's size again
         scaled_pixels_.swap(new_scaled_pixels);
         bitmap_info.header.width = static_cast<int32_t>(new_width);
         bitmap_info.header.height = -static_cast<int32_t>(new_height);

@@ -103,6 +103,7 @@ std::vector<uint32_t> TavikDisplay::scaled_pixels_for(uint32_t buffer_width, uin
 }
 
 void TavikDisplay::present_scaled() {
+    if (present_fitted()) return;
     const uint32_t s = scale_;
     if (s == 1) {
         device_context->present(buffer, width, height);
@@ -127,6 +128,7 @@ TavikDisplay& TavikDisplay::set_scale(uint32_t new_scale) {
         std::unique_lock<std::mutex> lock = lock_buffer();
         scale_ = new_scale;
         scaled_pixels_.swap(new_pixels);
+        fit_window_width_ = fit_window_height_ = 0;  // the window has the buffer's size again
     }
     if (!window) return *this;
 

@@ -170,9 +170,10 @@ void select_bytes(uint8_t* __restrict target, const uint8_t* __restrict sprite, 
 
 }  // namespace detail
 
-template <>
-Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<unsigned char>& sprite, int x0, int y0, int z0,
-                                                       int c0, float opacity) {
+template <typename T>
+Tavik<T>& Tavik<T>::draw_image(const Tavik<unsigned char>& sprite, int x0, int y0, int z0, int c0, float opacity)
+    requires detail::only_for_pixel_types<T, unsigned char>
+{
     if (is_empty()) return *this;
     if (sprite.is_empty()) {
         throw_empty_sprite(type_name(), sprite.width, sprite.height, sprite.depth, sprite.channels, sprite.data);
@@ -199,9 +200,10 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<unsigned char
     return *this;
 }
 
-template <>
-Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<float>& sprite, int x0, int y0, int z0, int c0,
-                                                       float opacity) {
+template <typename T>
+Tavik<T>& Tavik<T>::draw_image(const Tavik<float>& sprite, int x0, int y0, int z0, int c0, float opacity)
+    requires detail::only_for_pixel_types<T, unsigned char>
+{
     if (is_empty()) return *this;
     if (sprite.is_empty()) {
         throw_empty_sprite(type_name(), sprite.width, sprite.height, sprite.depth, sprite.channels, sprite.data);
@@ -222,10 +224,11 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<float>& sprit
     return *this;
 }
 
-template <>
-Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<unsigned char>& sprite,
-                                                       const Tavik<unsigned char>& mask, int x0, int y0, int z0,
-                                                       int c0, float opacity) {
+template <typename T>
+Tavik<T>& Tavik<T>::draw_image(const Tavik<unsigned char>& sprite, const Tavik<unsigned char>& mask, int x0, int y0,
+                              int z0, int c0, float opacity)
+    requires detail::only_for_pixel_types<T, unsigned char>
+{
     if (is_empty()) return *this;
     if (sprite.is_empty()) {
         throw_empty_sprite(type_name(), sprite.width, sprite.height, sprite.depth, sprite.channels, sprite.data);
@@ -268,5 +271,11 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<unsigned char
              });
     return *this;
 }
+
+// Only unsigned char images have this member.
+template Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<unsigned char>&, int, int, int, int, float);
+template Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<float>&, int, int, int, int, float);
+template Tavik<unsigned char>& Tavik<unsigned char>::draw_image(const Tavik<unsigned char>&, const Tavik<unsigned char>&, int,
+                                                                int, int, int, float);
 
 }  // namespace tavik_library

@@ -1,5 +1,6 @@
 // Filled, rotated ellipses, computed row by row in closed form and painted
 // span by span.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -18,9 +19,10 @@ namespace {
 // step (weights, channel stride, colour), each span() call paints one row
 // segment of slice 0 in every channel. Its state belongs to the call, so
 // ellipses drawn on several threads at once never mix their colours.
+template <typename T>
 class Scanline {
 public:
-    Scanline(Tavik<unsigned char>& image, const unsigned char* color, float opacity)
+    Scanline(Tavik<T>& image, const T* color, float opacity)
         : image_(image), weights_(opacity),
           channel_stride_(uint64_t{image.width} * image.height * image.depth), color_(color) {}
 
@@ -30,10 +32,10 @@ public:
         const int64_t last = std::min<int64_t>(x1, int64_t{image_.width} - 1);
         if (last < first) return;
         const uint64_t n = uint64_t(last - first + 1);
-        unsigned char* element = image_.data + uint64_t(first) + uint64_t(y) * image_.width;
+        T* element = image_.data + uint64_t(first) + uint64_t(y) * image_.width;
         for (uint32_t k = 0; k < image_.channels; ++k, element += channel_stride_) {
             if (opacity >= 1) {
-                std::memset(element, color_[k], static_cast<size_t>(n));  // n fits: a row is at most width long
+                std::fill_n(element, n, color_[k]);
             } else {
                 weights_.blend_run(element, n, color_[k]);
             }
@@ -41,10 +43,10 @@ public:
     }
 
 private:
-    Tavik<unsigned char>& image_;
+    Tavik<T>& image_;
     detail::ShapeOpacity weights_;
     uint64_t channel_stride_;
-    const unsigned char* color_;
+    const T* color_;
 };
 
 // Rows and columns are clipped to the image after they are computed, so a
@@ -66,7 +68,8 @@ int64_t truncate_coordinate(double value) {
 // of half width sqrt(r1^2 r2^2 / syy * (1 - dy^2 / syy)). As in the closed
 // form, a row sampled outside the ellipse, or crossing a segment of zero
 // thickness, still gets the one pixel at the chord's centre.
-void draw_from_moments(const Scanline& scanline, uint32_t height, int x0, int y0, double r1, double r2,
+template <typename T>
+void draw_from_moments(const Scanline<T>& scanline, uint32_t height, int x0, int y0, double r1, double r2,
                        double cu, double cv, float opacity) {
     // Written around r2^2 so that a circle's half height is its radius exactly.
     const double syy = r2 * r2 + (r1 * r1 - r2 * r2) * cv * cv;
@@ -107,11 +110,11 @@ void detail::ellipse_unit_direction(float ru, float rv, double& cu, double& cv) 
     }
 }
 
-template <>
-Tavik<unsigned char>& Tavik<unsigned char>::draw_ellipse(int x0, int y0, float r1, float r2, float ru, float rv,
-                                                         const unsigned char* color, float opacity) {
+template <typename T>
+Tavik<T>& Tavik<T>::draw_ellipse(int x0, int y0, float r1, float r2, float ru, float rv, const T* color,
+                                 float opacity) {
     if (is_empty()) return *this;
-    const Scanline scanline(*this, color, opacity);
+    const Scanline<T> scanline(*this, color, opacity);
     if (color == nullptr) {
         throw TavikArgumentException("Tavik<%s>::draw_ellipse : Specified color is (null).", type_name());
     }
@@ -172,5 +175,11 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_ellipse(int x0, int y0, float r
                       dv, opacity);
     return *this;
 }
+
+template Tavik<unsigned char>& Tavik<unsigned char>::draw_ellipse(int, int, float, float, float, float,
+                                                                  const unsigned char*, float);
+template Tavik<int>& Tavik<int>::draw_ellipse(int, int, float, float, float, float, const int*, float);
+template Tavik<float>& Tavik<float>::draw_ellipse(int, int, float, float, float, float, const float*, float);
+template Tavik<double>& Tavik<double>::draw_ellipse(int, int, float, float, float, float, const double*, float);
 
 }  // namespace tavik_library

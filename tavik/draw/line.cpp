@@ -36,9 +36,8 @@ bool clip_axis(End& p, End& q, int64_t End::*along, int64_t End::*across, int64_
 
 }  // namespace
 
-template <>
-Tavik<unsigned char>& Tavik<unsigned char>::draw_line(int x0, int y0, int x1, int y1, const unsigned char* color,
-                                                      uint32_t pattern, float opacity) {
+template <typename T>
+Tavik<T>& Tavik<T>::draw_line(int x0, int y0, int x1, int y1, const T* color, uint32_t pattern, float opacity) {
     if (is_empty()) return *this;
     if (color == nullptr) {
         throw TavikArgumentException("Tavik<%s>::draw_line() : Specified color is (null)", type_name());
@@ -60,11 +59,11 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_line(int x0, int y0, int x1, in
     const detail::ShapeOpacity weights(opacity);
     const uint64_t channel_stride = uint64_t{width} * height * depth;
     for (uint32_t k = 0; k < channels; ++k) {
-        unsigned char* const plane = data + k * channel_stride;
+        T* const plane = data + k * channel_stride;
         int64_t at = p.y * row + p.x, error = 0;
         for (int64_t i = 0; i <= major; ++i) {
             if (pattern & (1u << (i & 31))) {
-                plane[at] = opacity >= 1 ? color[k] : weights.blend(color[k], plane[at]);
+                plane[at] = opacity >= 1 ? color[k] : weights.blend_as<T>(double(color[k]), double(plane[at]));
             }
             // The position after the last pixel is computed but never used.
             error += minor;
@@ -77,5 +76,10 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_line(int x0, int y0, int x1, in
     }
     return *this;
 }
+
+template Tavik<unsigned char>& Tavik<unsigned char>::draw_line(int, int, int, int, const unsigned char*, uint32_t, float);
+template Tavik<int>& Tavik<int>::draw_line(int, int, int, int, const int*, uint32_t, float);
+template Tavik<float>& Tavik<float>::draw_line(int, int, int, int, const float*, uint32_t, float);
+template Tavik<double>& Tavik<double>::draw_line(int, int, int, int, const double*, uint32_t, float);
 
 }  // namespace tavik_library

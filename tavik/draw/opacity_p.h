@@ -24,6 +24,12 @@ struct OpacityWeights {
         return low_8_bits(double{value_weight} * value + double{old_weight} * old);
     }
 
+    // The same blend stored by the rule of pixel type T (stored_as).
+    template <typename T>
+    T blend_as(double value, double old) const {
+        return stored_as<T>(double{value_weight} * value + double{old_weight} * old);
+    }
+
     // True when every blend of a value of at most `largest_value` in
     // magnitude over an 8-bit old value lies strictly within the 32-bit
     // range: there a plain conversion to int32_t truncates as low_8_bits does

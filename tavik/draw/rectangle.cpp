@@ -26,10 +26,9 @@ Clipped clip(int a, int b, uint32_t extent) {
 
 }  // namespace
 
-template <>
-Tavik<unsigned char>& Tavik<unsigned char>::draw_rectangle(int x0, int y0, int z0, int c0, int x1, int y1,
-                                                           int z1, int c1, unsigned char value,
-                                                           float opacity) {
+template <typename T>
+Tavik<T>& Tavik<T>::draw_rectangle(int x0, int y0, int z0, int c0, int x1, int y1, int z1, int c1, T value,
+                                   float opacity) {
     if (is_empty()) return *this;
     const Clipped x = clip(x0, x1, width), y = clip(y0, y1, height), z = clip(z0, z1, depth),
                   c = clip(c0, c1, channels);
@@ -38,9 +37,9 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_rectangle(int x0, int y0, int z
     for (int64_t k = c.first; k < c.first + c.count; ++k) {
         for (int64_t s = z.first; s < z.first + z.count; ++s) {
             for (int64_t r = y.first; r < y.first + y.count; ++r) {
-                unsigned char* row = data + offset(uint32_t(x.first), uint32_t(r), uint32_t(s), uint32_t(k));
+                T* row = data + offset(uint32_t(x.first), uint32_t(r), uint32_t(s), uint32_t(k));
                 if (opacity >= 1) {
-                    std::memset(row, value, size_t(x.count));
+                    std::fill_n(row, size_t(x.count), value);
                 } else {
                     weights.blend_run(row, uint64_t(x.count), value);
                 }
@@ -50,9 +49,8 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_rectangle(int x0, int y0, int z
     return *this;
 }
 
-template <>
-Tavik<unsigned char>& Tavik<unsigned char>::draw_rectangle(int x0, int y0, int x1, int y1,
-                                                           const unsigned char* color, float opacity) {
+template <typename T>
+Tavik<T>& Tavik<T>::draw_rectangle(int x0, int y0, int x1, int y1, const T* color, float opacity) {
     if (color == nullptr) {
         throw TavikArgumentException("Tavik<%s>::draw_rectangle : specified color is (null)", type_name());
     }
@@ -63,5 +61,13 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_rectangle(int x0, int y0, int x
     }
     return *this;
 }
+
+#define TAVIK_INSTANTIATE_RECTANGLE(T)                                                                 \
+    template Tavik<T>& Tavik<T>::draw_rectangle(int, int, int, int, int, int, int, int, T, float);   \
+    template Tavik<T>& Tavik<T>::draw_rectangle(int, int, int, int, const T*, float);
+TAVIK_INSTANTIATE_RECTANGLE(unsigned char)
+TAVIK_INSTANTIATE_RECTANGLE(int)
+TAVIK_INSTANTIATE_RECTANGLE(float)
+TAVIK_INSTANTIATE_RECTANGLE(double)
 
 }  // namespace tavik_library

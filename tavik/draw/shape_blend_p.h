@@ -25,6 +25,14 @@ struct ShapeOpacity : OpacityWeights {
         }
         for (uint64_t i = 0; i < n; ++i) elements[i] = low_8_bits(weighted_value + weight * elements[i]);
     }
+
+    // The same for the wider pixel types, each blend stored by their rule.
+    template <typename T>
+    void blend_run(T* elements, uint64_t n, T value) const {
+        const double weighted_value = double{value_weight} * double(value);
+        const double weight = old_weight;
+        for (uint64_t i = 0; i < n; ++i) elements[i] = stored_as<T>(weighted_value + weight * double(elements[i]));
+    }
 };
 
 }  // namespace tavik_library::detail

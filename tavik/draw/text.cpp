@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "tavik/draw/font_p.h"
+#include "tavik/draw/opacity_p.h"
 #include "tavik/image/image.h"
 #include "tavik/image/list.h"
 #include "tavik/image/plain_paths_p.h"
@@ -260,19 +261,75 @@ void draw_text_in(Tavik<T>& image, const char* text, int x0, int y0, const T* fo
 
 }  // namespace
 
+// The wider pixel types: the text is first drawn into an unsigned char plane
+// of the target's size as 2 where inked and 1 elsewhere in a glyph's box;
+// then every channel the glyphs have takes the foreground colour where inked
+// (1, the glyphs' own value, without one) and the background colour
+// elsewhere in the boxes (kept without one), blended by the opacity rule and
+// stored by the type's rule.
+template <typename T>
+void draw_text_by_ink(Tavik<T>& image, const char* text, int x0, int y0, const T* foreground_color,
+                      const T* background_color, uint32_t font_height, float opacity) {
+    if (text == nullptr) {
+        throw TavikArgumentException("Tavik<%s>::draw_text() : Specified input string is (null).",
+                                     Tavik<T>::type_name());
+    }
+    constexpr unsigned char inked = 2, boxed = 1;
+    const unsigned char ink_value[3] = {inked, inked, inked}, box_value[3] = {boxed, boxed, boxed};
+    Tavik<unsigned char> ink;
+    if (image.is_empty()) {
+        // Sized as an empty unsigned char image would be, then filled as it is.
+        ink.draw_text(text, x0, y0, ink_value, box_value, font_height, 1.0f);
+        image.assign(ink.width, ink.height, ink.depth, ink.channels);
+        if (image.is_empty()) return;
+        image.fill(T(0));
+        if (background_color != nullptr) {
+            for (uint32_t k = 0; k < image.channels; ++k) {
+                std::fill_n(image.data + size_t{k} * image.width * image.height, size_t{image.width} * image.height,
+                            background_color[k]);
+            }
+        }
+    } else {
+        ink.assign(image.width, image.height, 1, 1, 0);
+        ink.draw_text(text, x0, y0, ink_value, box_value, font_height, 1.0f);
+    }
+    // The glyphs of the built-in fonts have three channels; the text lands
+    // in slice 0.
+    const uint32_t glyph_channels = std::min(image.channels, 3u);
+    const size_t plane = size_t{image.width} * image.height;
+    const size_t channel_stride = plane * image.depth;
+    const detail::OpacityWeights weights(opacity);
+    for (uint32_t k = 0; k < glyph_channels; ++k) {
+        T* const values = image.data + k * channel_stride;
+        for (size_t p = 0; p < plane; ++p) {
+            const unsigned char code = ink.data[p];
+            if (code != inked && (code != boxed || background_color == nullptr)) continue;
+            const T value =
+                code == inked ? (foreground_color != nullptr ? foreground_color[k] : T(1)) : background_color[k];
+            values[p] = opacity >= 1 ? value : weights.blend_as<T>(double(value), double(values[p]));
+        }
+    }
+}
+
 template <typename T>
 Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foreground_color, const T* background_color,
                               uint32_t font_height, float opacity) {
-    // Drawn from the cached font itself, its glyphs from their bits: a copy
-    // of all its glyphs would cost more than the drawing.
-    const detail::BuiltInFont& font = detail::built_in_font(font_height);
-    draw_text_in(*this, text, x0, y0, foreground_color, background_color, font.list, font.ink, opacity);
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        // Drawn from the cached font itself, its glyphs from their bits: a
+        // copy of all its glyphs would cost more than the drawing.
+        const detail::BuiltInFont& font = detail::built_in_font(font_height);
+        draw_text_in(*this, text, x0, y0, foreground_color, background_color, font.list, font.ink, opacity);
+    } else {
+        draw_text_by_ink(*this, text, x0, y0, foreground_color, background_color, font_height, opacity);
+    }
     return *this;
 }
 
 template <typename T>
 Tavik<T>& Tavik<T>::draw_text(const char* text, int x0, int y0, const T* foreground_color, const T* background_color,
-                              const TavikList<T>& font, float opacity) {
+                              const TavikList<T>& font, float opacity)
+    requires detail::only_for_pixel_types<T, unsigned char>
+{
     draw_text_in(*this, text, x0, y0, foreground_color, background_color, font, nullptr, opacity);
     return *this;
 }
@@ -282,5 +339,9 @@ template Tavik<unsigned char>& Tavik<unsigned char>::draw_text(const char*, int,
 template Tavik<unsigned char>& Tavik<unsigned char>::draw_text(const char*, int, int, const unsigned char*,
                                                                const unsigned char*, const TavikList<unsigned char>&,
                                                                float);
+template Tavik<int>& Tavik<int>::draw_text(const char*, int, int, const int*, const int*, uint32_t, float);
+template Tavik<float>& Tavik<float>::draw_text(const char*, int, int, const float*, const float*, uint32_t, float);
+template Tavik<double>& Tavik<double>::draw_text(const char*, int, int, const double*, const double*, uint32_t,
+                                                 float);
 
 }  // namespace tavik_library

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "tavik/filters/deriche_p.h"
 #include "tavik/image/image.h"
@@ -491,5 +492,75 @@ Tavik<unsigned char>& Tavik<unsigned char>::blur(float sigma_x, float sigma_y, f
     if (depth > 1 && sigma_z > 0) deriche(sigma_z, 'z');
     return *this;
 }
+
+// The wider pixel types: the same recursions line by line, each output
+// stored by its type's rule (detail::stored_as): int truncated, float
+// rounded to single precision, double kept.
+template <typename T>
+Tavik<T>& Tavik<T>::deriche(float sigma, char axis) {
+    if (is_empty()) return *this;
+    if (sigma < 0) {
+        throw TavikArgumentException("Tavik<%s>::deriche() : Bad arguments (sigma=%g, order=%d)", type_name(),
+                                     double{sigma}, 0);
+    }
+    const Coefficients k(sigma);
+    const char lowered = axis >= 'A' && axis <= 'Z' ? char(axis - 'A' + 'a') : axis;
+    if (lowered != 'x' && lowered != 'y' && lowered != 'z') {
+        throw TavikArgumentException("Tavik<%s>::deriche() : unknow axe '%c', must be 'x','y' or 'z'", type_name(),
+                                     axis);
+    }
+    const uint32_t n = lowered == 'x' ? width : lowered == 'y' ? height : depth;
+    if (n <= 1) return *this;
+    const size_t plane = size_t{width} * height;
+    const size_t step = lowered == 'x' ? 1 : lowered == 'y' ? width : plane;
+    // Line l starts at `first` and runs `step` apart.
+    const size_t lines = size() / n;
+    detail::for_each_range(lines, detail::part_count(lines, size()), [&](size_t begin, size_t end) {
+        std::vector<double> x(n), causal(n);
+        for (size_t l = begin; l < end; ++l) {
+            size_t first;
+            if (lowered == 'x') {
+                first = l * n;
+            } else if (lowered == 'y') {
+                first = l / width * plane + l % width;
+            } else {
+                first = l / plane * plane * depth + l % plane;
+            }
+            T* const line = data + first;
+            for (uint32_t i = 0; i < n; ++i) x[i] = double(line[i * step]);
+            causal[0] = k.coefp * x[0];
+            causal[1] = k.a0 * x[1] + k.coefn * x[0];
+            for (uint32_t i = 2; i < n; ++i) {
+                causal[i] = k.a0 * x[i] + k.a1 * x[i - 1] + k.b1 * causal[i - 1] + k.b2 * causal[i - 2];
+            }
+            double c2 = k.coefn * x[n - 1], c1 = c2;  // c[i + 2], c[i + 1]
+            line[(n - 1) * step] = detail::stored_as<T>(causal[n - 1] + c1);
+            line[(n - 2) * step] = detail::stored_as<T>(causal[n - 2] + c2);
+            for (uint32_t i = n - 2; i-- > 0;) {
+                const double c = k.a2 * x[i + 1] + k.a3 * x[i + 2] + k.b1 * c1 + k.b2 * c2;
+                line[i * step] = detail::stored_as<T>(causal[i] + c);
+                c2 = c1;
+                c1 = c;
+            }
+        }
+    });
+    return *this;
+}
+
+template <typename T>
+Tavik<T>& Tavik<T>::blur(float sigma_x, float sigma_y, float sigma_z) {
+    if (is_empty()) return *this;
+    if (width > 1 && sigma_x > 0) deriche(sigma_x, 'x');
+    if (height > 1 && sigma_y > 0) deriche(sigma_y, 'y');
+    if (depth > 1 && sigma_z > 0) deriche(sigma_z, 'z');
+    return *this;
+}
+
+#define TAVIK_INSTANTIATE_DERICHE(T)                             \
+    template Tavik<T>& Tavik<T>::deriche(float, char);           \
+    template Tavik<T>& Tavik<T>::blur(float, float, float);
+TAVIK_INSTANTIATE_DERICHE(int)
+TAVIK_INSTANTIATE_DERICHE(float)
+TAVIK_INSTANTIATE_DERICHE(double)
 
 }  // namespace tavik_library

@@ -11,8 +11,10 @@
 
 namespace tavik_library {
 
-template <>
-Tavik<unsigned char>& Tavik<unsigned char>::noise(double sigma) {
+template <typename T>
+Tavik<T>& Tavik<T>::noise(double sigma)
+    requires detail::only_for_pixel_types<T, unsigned char>
+{
     if (is_empty()) return *this;
     tavik::srand(static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr))));
     if (sigma == 0) return *this;
@@ -49,5 +51,8 @@ Tavik<unsigned char>& Tavik<unsigned char>::noise(double sigma) {
     }
     return *this;
 }
+
+// Only unsigned char images have this member.
+template Tavik<unsigned char>& Tavik<unsigned char>::noise(double);
 
 }  // namespace tavik_library

@@ -144,9 +144,10 @@ private:
 
 }  // namespace
 
-template <>
-Tavik<unsigned char>& Tavik<unsigned char>::draw_plasma(int x0, int y0, int x1, int y1, float opacity, double scale,
-                                                        double offset) {
+template <typename T>
+Tavik<T>& Tavik<T>::draw_plasma(int x0, int y0, int x1, int y1, float opacity, double scale, double offset)
+    requires detail::only_for_pixel_types<T, unsigned char>
+{
     if (is_empty()) return *this;
     int64_t xa = std::min(x0, x1), xb = std::max(x0, x1);
     int64_t ya = std::min(y0, y1), yb = std::max(y0, y1);
@@ -158,5 +159,8 @@ Tavik<unsigned char>& Tavik<unsigned char>::draw_plasma(int x0, int y0, int x1, 
     Plasma(*this, opacity, scale, offset).draw(xa, ya, xb, yb);
     return *this;
 }
+
+// Only unsigned char images have this member.
+template Tavik<unsigned char>& Tavik<unsigned char>::draw_plasma(int, int, int, int, float, double, double);
 
 }  // namespace tavik_library

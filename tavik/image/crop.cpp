@@ -29,9 +29,10 @@ int64_t source_index(int64_t position, uint32_t dimension, bool border) {
 
 }  // namespace
 
-template <>
-Tavik<unsigned char> Tavik<unsigned char>::get_crop(int x0, int y0, int z0, int c0, int x1, int y1, int z1, int c1,
-                                                    bool border) const {
+template <typename T>
+Tavik<T> Tavik<T>::get_crop(int x0, int y0, int z0, int c0, int x1, int y1, int z1, int c1, bool border) const
+    requires detail::only_for_pixel_types<T, unsigned char>
+{
     if (is_empty()) {
         throw TavikInstanceException("Tavik<%s>::get_crop() : Instance image (%u,%u,%u,%u,%p) is empty.",
                                      type_name(), width, height, depth, channels, static_cast<void*>(data));
@@ -79,8 +80,10 @@ Tavik<unsigned char> Tavik<unsigned char>::get_crop(int x0, int y0, int z0, int 
     return crop;
 }
 
-template <>
-Tavik<unsigned char> Tavik<unsigned char>::get_crop(int x0, int y0, int x1, int y1) const {
+template <typename T>
+Tavik<T> Tavik<T>::get_crop(int x0, int y0, int x1, int y1) const
+    requires detail::only_for_pixel_types<T, unsigned char>
+{
     if (is_empty()) {
         throw TavikInstanceException("Tavik<%s>::get_crop() : Instance image (%u,%u,%u,%u,%p) is empty.",
                                      type_name(), width, height, depth, channels, static_cast<void*>(data));
@@ -88,8 +91,10 @@ Tavik<unsigned char> Tavik<unsigned char>::get_crop(int x0, int y0, int x1, int 
     return get_crop(x0, y0, 0, 0, x1, y1, int(depth - 1), int(channels - 1), false);
 }
 
-template <>
-Tavik<unsigned char>& Tavik<unsigned char>::mirror() {
+template <typename T>
+Tavik<T>& Tavik<T>::mirror()
+    requires detail::only_for_pixel_types<T, unsigned char>
+{
     if (is_empty()) return *this;
     const uint32_t rows = height * depth * channels;
     for (uint32_t row = 0; row < rows; ++row) std::reverse(data + size_t{row} * width, data + size_t{row + 1} * width);
@@ -119,5 +124,14 @@ template Tavik<unsigned char> Tavik<unsigned char>::get_shared_channels(uint32_t
 template Tavik<unsigned char> Tavik<unsigned char>::get_shared_channel(uint32_t);
 template Tavik<float> Tavik<float>::get_shared_channels(uint32_t, uint32_t);
 template Tavik<float> Tavik<float>::get_shared_channel(uint32_t);
+template Tavik<int> Tavik<int>::get_shared_channels(uint32_t, uint32_t);
+template Tavik<int> Tavik<int>::get_shared_channel(uint32_t);
+template Tavik<double> Tavik<double>::get_shared_channels(uint32_t, uint32_t);
+template Tavik<double> Tavik<double>::get_shared_channel(uint32_t);
+
+// Only unsigned char images have this member.
+template Tavik<unsigned char> Tavik<unsigned char>::get_crop(int, int, int, int, int, int, int, int, bool) const;
+template Tavik<unsigned char> Tavik<unsigned char>::get_crop(int, int, int, int) const;
+template Tavik<unsigned char>& Tavik<unsigned char>::mirror();
 
 }  // namespace tavik_library

@@ -6,6 +6,7 @@
 /// Tavik<T>: the library's one image type.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "tavik/image/interpolation.h"
 #include "tavik/vector/shapes.h"
@@ -13,6 +14,14 @@
 namespace tavik_library {
 
 template <typename T> class TavikList;
+
+namespace detail {
+/// Satisfied when T is one of `Supported`: a member that exists for some
+/// pixel types only is constrained by it, so using it on another type fails
+/// to compile with the list of the types it supports, never at link time.
+template <typename T, typename... Supported>
+concept only_for_pixel_types = (std::is_same_v<T, Supported> || ...);
+}  // namespace detail
 struct TavikLoadOptions;
 struct TavikSaveOptions;
 class TavikFont;
@@ -32,9 +41,27 @@ enum class TavikTextAlign : int;
 /// Empty images: any operation whose result would hold no element yields all
 /// four dimensions 0, `data` null and `shared` false.
 ///
-/// Pixel types in use: unsigned char (every picture), int, float and double
-/// (intermediate results). Members are instantiated only for the pixel types
-/// that need them; their comments name them.
+/// Pixel types: unsigned char (every picture), int, float and double. Every
+/// member works for all four, except those marked `requires
+/// detail::only_for_pixel_types<T, unsigned char>`, which do not compile for
+/// the others (the compiler's message names the supported type):
+///
+/// | Members | unsigned char | int, float, double |
+/// |---|---|---|
+/// | construction, assignment, fill, views, arithmetic, load, save | yes | yes |
+/// | get_resize, resize (every mode), deriche, blur, get_erosion | yes | yes |
+/// | draw_rectangle, draw_ellipse, draw_line, draw_text (built-in fonts) | yes | yes |
+/// | sum, get_crop, mirror, draw_image, draw_text (a TavikList font), noise, draw_plasma, get_projections | yes | no |
+///
+/// Threads: calls on different images may run at once from several threads
+/// (except noise() and draw_plasma(), which share one pseudo-random
+/// sequence); on one image, any number of const members at once, but a call
+/// that writes needs the image to itself.
+///
+/// Computed values are stored by the type's rule: unsigned char and int keep
+/// the low 8 or 32 bits of the value truncated toward zero, float rounds it to
+/// single precision, double keeps it (so a float blur or resize keeps its
+/// fractions).
 template <typename T>
 class Tavik {
 public:
@@ -123,29 +150,31 @@ public:
     // --- Statistics (image/stats.cpp), unsigned char ------------------------
 
     /// The sum of all elements.
-    double sum() const;
+    double sum() const requires detail::only_for_pixel_types<T, unsigned char>;
 
     // --- Sub-images and views (image/crop.cpp) --------------------------------
 
     /// The box from (x0, y0, z0, c0) to (x1, y1, z1, c1), both corners
     /// included; the part outside the image is 0, or repeats the edge when
     /// `border` is set.
-    Tavik get_crop(int x0, int y0, int z0, int c0, int x1, int y1, int z1, int c1, bool border) const;
+    Tavik get_crop(int x0, int y0, int z0, int c0, int x1, int y1, int z1, int c1, bool border) const
+        requires detail::only_for_pixel_types<T, unsigned char>;
     /// The plane box from (x0, y0) to (x1, y1) over all slices and channels,
     /// the outside part 0.
-    Tavik get_crop(int x0, int y0, int x1, int y1) const;
+    Tavik get_crop(int x0, int y0, int x1, int y1) const
+        requires detail::only_for_pixel_types<T, unsigned char>;
     /// Reverses the image along x.
-    Tavik& mirror();
-    /// A view of channels c0 to c1, both included (unsigned char, float).
+    Tavik& mirror() requires detail::only_for_pixel_types<T, unsigned char>;
+    /// A view of channels c0 to c1, both included.
     Tavik get_shared_channels(uint32_t c0, uint32_t c1);
-    /// A view of channel c (unsigned char, float).
+    /// A view of channel c.
     Tavik get_shared_channel(uint32_t c);
 
     // --- Resizing (image/resize.cpp) ------------------------------------------
 
     /// A resized copy; negative sizes are percentages of the current ones.
-    /// Interpolation: 0 none, 1 nearest, 2 mosaic, 3 linear, 4 grid, 5 cubic
-    /// (unsigned char); double images are always resized by nearest sampling.
+    /// Interpolation: 0 none, 1 nearest, 2 mosaic, 3 linear, 4 grid, 5 cubic,
+    /// or a TavikInterpolation name; every mode for every pixel type.
     Tavik get_resize(int width, int height, int depth = -100, int channels = -100,
                      uint32_t interpolation = 1, int border_condition = -1) const;
     /// get_resize() in place, with border condition -1; the result is
@@ -163,16 +192,17 @@ public:
     /// Draws `sprite` with its origin at (x0, y0, z0, c0), blended by
     /// `opacity`; the parts outside the image are clipped.
     Tavik& draw_image(const Tavik<unsigned char>& sprite, int x0, int y0, int z0 = 0, int c0 = 0,
-                      float opacity = 1.0f);
+                      float opacity = 1.0f) requires detail::only_for_pixel_types<T, unsigned char>;
     /// draw_image() of a float sprite; at full opacity its values are
     /// truncated toward zero and their low 8 bits kept.
     Tavik& draw_image(const Tavik<float>& sprite, int x0, int y0, int z0 = 0, int c0 = 0,
-                      float opacity = 1.0f);
+                      float opacity = 1.0f) requires detail::only_for_pixel_types<T, unsigned char>;
     /// draw_image() through `mask`, of the sprite's size: every channel of a
     /// pixel is blended by `opacity` times the mask's first channel there
     /// (1 draws it whole, 0 not at all).
     Tavik& draw_image(const Tavik<unsigned char>& sprite, const Tavik<unsigned char>& mask, int x0, int y0,
-                      int z0 = 0, int c0 = 0, float opacity = 1.0f);
+                      int z0 = 0, int c0 = 0, float opacity = 1.0f)
+        requires detail::only_for_pixel_types<T, unsigned char>;
 
     // --- Shape drawing (draw/rectangle.cpp, draw/ellipse.cpp, draw/line.cpp) --
 
@@ -190,7 +220,7 @@ public:
     Tavik& draw_line(int x0, int y0, int x1, int y1, const T* color, uint32_t pattern = 0xFFFFFFFFu,
                      float opacity = 1.0f);
 
-    // --- Text (draw/text.cpp), unsigned char -----------------------------------
+    // --- Text (draw/text.cpp) -----------------------------------------------------
 
     /// Draws `text` (8-bit characters; a newline starts a new line, a tab
     /// advances four spaces) with its top-left corner at (x0, y0), in the
@@ -201,7 +231,8 @@ public:
                      uint32_t font_height, float opacity = 1.0f);
     /// draw_text() in a font of the caller's (TavikList::get_font()).
     Tavik& draw_text(const char* text, int x0, int y0, const T* foreground_color, const T* background_color,
-                     const TavikList<T>& font, float opacity = 1.0f);
+                     const TavikList<T>& font, float opacity = 1.0f)
+        requires detail::only_for_pixel_types<T, unsigned char>;
 
     // --- Anti-aliased shapes (vector/), coverage exact by area; types in ------
     // vector/shapes.h. unsigned char, int, float and double. Coordinates are
@@ -258,7 +289,7 @@ public:
                      TavikTextAlign align = TavikTextAlign{});
 #endif
 
-    // --- Filters (filters/), unsigned char --------------------------------------
+    // --- Filters (filters/) ------------------------------------------------------
 
     /// A recursive Gaussian of width `sigma` along one axis ('x', 'y' or 'z').
     Tavik& deriche(float sigma, char axis);
@@ -270,15 +301,16 @@ public:
     Tavik get_erosion(uint32_t n) const;
     /// Adds uniform noise of amplitude sigma (negative: percent of the value
     /// range); seeds the pseudo-random source from the clock.
-    Tavik& noise(double sigma);
+    Tavik& noise(double sigma) requires detail::only_for_pixel_types<T, unsigned char>;
     /// A fractal plasma over the rectangle (x0, y0) to (x1, y1) of slice 0.
     Tavik& draw_plasma(int x0, int y0, int x1, int y1, float opacity = 1.0f, double scale = 1.0,
-                       double offset = 1.0);
+                       double offset = 1.0) requires detail::only_for_pixel_types<T, unsigned char>;
 
     // --- Display support (display/projections.cpp), unsigned char --------------
 
     /// The three orthogonal slices of a volume through (x0, y0, z0), side by side.
-    Tavik get_projections(uint32_t x0, uint32_t y0, uint32_t z0) const;
+    Tavik get_projections(uint32_t x0, uint32_t y0, uint32_t z0) const
+        requires detail::only_for_pixel_types<T, unsigned char>;
 
     // --- Image files (files/): PNG, JPEG, binary PNM; options in files/files.h --
     // Not in Windows builds yet: they lack libpng and TurboJPEG.

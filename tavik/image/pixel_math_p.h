@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace tavik_library::detail {
 
@@ -28,6 +29,20 @@ inline int32_t truncate_to_int32(double value) {
     if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int32_t>(value);
     if (!std::isfinite(value)) return 0;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(std::fmod(value, 4294967296.0))));
+}
+
+// A computed value stored as an element of pixel type T: unsigned char and
+// int keep the low 8 or 32 bits of its truncation toward zero (the rules
+// above), float rounds it to single precision, double keeps it.
+template <typename T>
+T stored_as(double value) {
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        return low_8_bits(value);
+    } else if constexpr (std::is_same_v<T, int>) {
+        return truncate_to_int32(value);
+    } else {
+        return static_cast<T>(value);
+    }
 }
 
 // Element count of a requested size. A request whose element count or byte

@@ -3,8 +3,10 @@
 
 namespace tavik_library {
 
-template <>
-Tavik<unsigned char> Tavik<unsigned char>::get_projections(uint32_t x0, uint32_t y0, uint32_t z0) const {
+template <typename T>
+Tavik<T> Tavik<T>::get_projections(uint32_t x0, uint32_t y0, uint32_t z0) const
+    requires detail::only_for_pixel_types<T, unsigned char>
+{
     if (is_empty()) return {};
     x0 = x0 < width ? x0 : width - 1;
     y0 = y0 < height ? y0 : height - 1;
@@ -24,5 +26,8 @@ Tavik<unsigned char> Tavik<unsigned char>::get_projections(uint32_t x0, uint32_t
     }
     return result;
 }
+
+// Only unsigned char images have this member.
+template Tavik<unsigned char> Tavik<unsigned char>::get_projections(uint32_t, uint32_t, uint32_t) const;
 
 }  // namespace tavik_library

@@ -217,28 +217,31 @@ void for_each_row(const Size& size, const Row& row) {
 }
 
 // Every source element at its own position, the rest 0.
-Tavik<unsigned char> none(const Tavik<unsigned char>& source, const Size& size) {
-    Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels);
+template <typename T>
+Tavik<T> none(const Tavik<T>& source, const Size& size) {
+    Tavik<T> result;
+    result.assign(size.width, size.height, size.depth, size.channels);
     const uint32_t copied = std::min(source.width, size.width);
     for_each_row(size, [&](size_t r, uint32_t y, uint32_t z, uint32_t c) {
-        unsigned char* const target = result.data + r * size.width;
+        T* const target = result.data + r * size.width;
         const bool inside = y < source.height && z < source.depth && c < source.channels;
         const uint32_t from_source = inside ? copied : 0;
-        if (inside) std::memcpy(target, source.data + source.offset(0, y, z, c), from_source);
-        std::memset(target + from_source, 0, size.width - from_source);
+        if (inside) std::memcpy(target, source.data + source.offset(0, y, z, c), sizeof(T) * from_source);
+        std::fill(target + from_source, target + size.width, T(0));
     });
     return result;
 }
 
 // The source repeated as tiles from the origin.
-Tavik<unsigned char> mosaic(const Tavik<unsigned char>& source, const Size& size) {
-    Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels);
+template <typename T>
+Tavik<T> mosaic(const Tavik<T>& source, const Size& size) {
+    Tavik<T> result;
+    result.assign(size.width, size.height, size.depth, size.channels);
     for_each_row(size, [&](size_t r, uint32_t y, uint32_t z, uint32_t c) {
-        unsigned char* const target = result.data + r * size.width;
-        const unsigned char* row =
-            source.data + source.offset(0, y % source.height, z % source.depth, c % source.channels);
+        T* const target = result.data + r * size.width;
+        const T* row = source.data + source.offset(0, y % source.height, z % source.depth, c % source.channels);
         for (uint32_t x = 0; x < size.width; x += source.width) {
-            std::memcpy(target + x, row, std::min(source.width, size.width - x));
+            std::memcpy(target + x, row, sizeof(T) * std::min(source.width, size.width - x));
         }
     });
     return result;
@@ -249,8 +252,10 @@ Tavik<unsigned char> mosaic(const Tavik<unsigned char>& source, const Size& size
 // channel, slice by slice, row by row, so the last of those landing on one
 // element is the one of the last channel, slice, row and column that land on
 // its own: each target row is written from that one source row, or is 0.
-Tavik<unsigned char> grid(const Tavik<unsigned char>& source, const Size& size) {
-    Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels);
+template <typename T>
+Tavik<T> grid(const Tavik<T>& source, const Size& size) {
+    Tavik<T> result;
+    result.assign(size.width, size.height, size.depth, size.channels);
     auto positions = [](uint32_t source_extent, uint32_t target_extent) {
         std::vector<uint32_t> at(source_extent);
         for (uint32_t i = 0; i < source_extent; ++i) at[i] = uint32_t(uint64_t{i} * target_extent / source_extent);
@@ -268,10 +273,10 @@ Tavik<unsigned char> grid(const Tavik<unsigned char>& source, const Size& size) 
     const std::vector<uint32_t> zs = last_landing(positions(source.depth, size.depth), size.depth);
     const std::vector<uint32_t> cs = last_landing(positions(source.channels, size.channels), size.channels);
     for_each_row(size, [&](size_t r, uint32_t y, uint32_t z, uint32_t c) {
-        unsigned char* const row = result.data + r * size.width;
-        std::memset(row, 0, size.width);
+        T* const row = result.data + r * size.width;
+        std::fill(row, row + size.width, T(0));
         if (ys[y] == absent || zs[z] == absent || cs[c] == absent) return;
-        const unsigned char* const element = source.data + source.offset(0, ys[y], zs[z], cs[c]);
+        const T* const element = source.data + source.offset(0, ys[y], zs[z], cs[c]);
         // Locals, so that the stores of bytes, which may alias anything, do
         // not make each step load the positions and the width again.
         const uint32_t* const at = xs.data();
@@ -567,29 +572,148 @@ Tavik<unsigned char> resized(const Tavik<unsigned char>& source, const Size& siz
     });
 }
 
-Tavik<double> resized(const Tavik<double>& source, const Size& size) {
-    return resized(source, size, [&] { return nearest(source, size); });
+// The wider pixel types: linear interpolation along each axis in turn, each
+// blend (1 - t) a + t b in double precision stored by the type's rule.
+template <typename T>
+Tavik<T> linear_plain(const Tavik<T>& source, const Size& size, int border) {
+    const uint32_t targets[4] = {size.width, size.height, size.depth, size.channels};
+    Tavik<T> current;
+    const Tavik<T>* stage = &source;
+    for (int axis = 0; axis < 4; ++axis) {
+        const uint32_t extents[4] = {stage->width, stage->height, stage->depth, stage->channels};
+        if (extents[axis] == targets[axis]) continue;
+        uint32_t out[4] = {extents[0], extents[1], extents[2], extents[3]};
+        out[axis] = targets[axis];
+        Tavik<T> next;
+        next.assign(out[0], out[1], out[2], out[3]);
+        const LinearAxis steps(extents[axis], targets[axis], border);
+        const uint32_t s = extents[axis];
+        // Lines along the axis: `block` elements apart, `block` of them side
+        // by side in each of `outer` groups.
+        size_t block = 1, outer = 1;
+        for (int a = 0; a < axis; ++a) block *= extents[a];
+        for (int a = axis + 1; a < 4; ++a) outer *= extents[a];
+        const size_t lines = outer * block;
+        detail::for_each_range(lines, detail::part_count(lines, next.size()), [&](size_t begin, size_t end) {
+            for (size_t line = begin; line < end; ++line) {
+                const size_t o = line / block, j = line % block;
+                const T* in = stage->data + o * s * block + j;
+                T* to = next.data + o * targets[axis] * block + j;
+                const double beyond = border != 0 ? double(in[(s - 1) * block]) : 0.0;
+                auto sample = [&](uint32_t k) { return k < s ? double(in[k * block]) : beyond; };
+                for (uint32_t i = 0; i < targets[axis]; ++i) {
+                    const uint32_t k = steps.index[i];
+                    const double t = steps.fraction[i];
+                    to[i * block] = detail::stored_as<T>((1.0 - t) * sample(k) + t * sample(k + 1));
+                }
+            }
+        });
+        current = std::move(next);
+        stage = &current;
+    }
+    return current;
+}
+
+// The wider pixel types: the cubic rule term by term, as the unsigned char
+// form adds them; double keeps the sum, int and float take it rounded to
+// float, as unsigned char does before its truncation.
+template <typename T>
+Tavik<T> cubic_plain(const Tavik<T>& source, const Size& size, int border) {
+    Tavik<T> result;
+    result.assign(size.width, size.height, size.depth, size.channels);
+    const std::vector<float> pxs = cubic_positions(source.width, size.width, border);
+    const std::vector<float> pys = cubic_positions(source.height, size.height, border);
+    const std::vector<float> pzs = cubic_positions(source.depth, size.depth, border);
+    const std::vector<float> pcs = cubic_positions(source.channels, size.channels, border);
+    struct Taps {
+        int64_t index[4];
+        double weight[4];
+    };
+    auto taps = [border](float position, int64_t extent) {
+        Taps t;
+        if (border != 0) position = std::clamp(position, 0.0f, float(extent - 1));
+        const float whole = std::floor(position);
+        const float f = position - whole;
+        const int64_t i = whole < 4.0e18f ? int64_t(whole) : extent + 2;
+        if (border != 0) {
+            t.index[0] = std::max<int64_t>(i - 1, 0);
+            t.index[1] = i;
+            t.index[2] = std::min<int64_t>(i + 1, extent - 1);
+            t.index[3] = std::min<int64_t>(t.index[2] + 1, extent - 1);
+        } else {
+            for (int k = 0; k < 4; ++k) t.index[k] = i - 1 + k;
+        }
+        const float w[4] = {cubic_weight(float(1 + f)), cubic_weight(f), cubic_weight(float(1 - f)),
+                            cubic_weight(float(2 - f))};
+        for (int k = 0; k < 4; ++k) {
+            const bool inside = t.index[k] >= 0 && t.index[k] < extent;
+            t.weight[k] = inside ? double(w[k]) : 0.0;
+            if (!inside) t.index[k] = 0;  // read, with weight 0
+        }
+        return t;
+    };
+    std::vector<Taps> xtaps(size.width), ytaps(size.height);
+    for (uint32_t x = 0; x < size.width; ++x) xtaps[x] = taps(pxs[x], source.width);
+    for (uint32_t y = 0; y < size.height; ++y) ytaps[y] = taps(pys[y], source.height);
+    for_each_row(size, [&](size_t r, uint32_t y, uint32_t z, uint32_t c) {
+        const T* plane = source.data + source.offset(0, 0, nearest_of(pzs[z], source.depth),
+                                                     nearest_of(pcs[c], source.channels));
+        T* const out = result.data + r * size.width;
+        for (uint32_t x = 0; x < size.width; ++x) {
+            double value = 0;
+            for (int j = 0; j < 4; ++j) {
+                const T* row = plane + size_t(ytaps[y].index[j]) * source.width;
+                for (int k = 0; k < 4; ++k) {
+                    value += xtaps[x].weight[k] * ytaps[y].weight[j] * double(row[xtaps[x].index[k]]);
+                }
+            }
+            out[x] = std::is_same_v<T, double> ? T(value) : detail::stored_as<T>(float(value));
+        }
+    });
+    return result;
+}
+
+// Every mode for every pixel type: unsigned char by its own forms above.
+template <typename T>
+Tavik<T> resized(const Tavik<T>& source, const Size& size, uint32_t interpolation, int border) {
+    return resized(source, size, [&]() -> Tavik<T> {
+        switch (interpolation) {
+            case 0: return none(source, size);
+            case 1: return nearest(source, size);
+            case 2: return mosaic(source, size);
+            case 3: return linear_plain(source, size, border);
+            case 4: return grid(source, size);
+            case 5: return cubic_plain(source, size, border);
+            case area_mode: {
+                Tavik<T> shrunk = detail::area_shrink(source, size.width, size.height, size.depth, size.channels);
+                if (has_size(shrunk, size)) return shrunk;
+                return linear_plain(shrunk, size, border);
+            }
+            default: return Tavik<T>();
+        }
+    });
 }
 
 bool requests_zero(int width, int height, int depth, int channels) {
     return width == 0 || height == 0 || depth == 0 || channels == 0;
 }
 
-// get_resize() and resize() of unsigned char, for every mode the enumeration
-// names; the numbered members reach the first six.
-Tavik<unsigned char> get_resize_in_mode(const Tavik<unsigned char>& image, int width, int height, int depth,
-                                        int channels, uint32_t interpolation, int border_condition) {
-    if (requests_zero(width, height, depth, channels)) return Tavik<unsigned char>();
+// get_resize() and resize() for every mode the enumeration names; the
+// numbered members reach the first six.
+template <typename T>
+Tavik<T> get_resize_in_mode(const Tavik<T>& image, int width, int height, int depth, int channels,
+                            uint32_t interpolation, int border_condition) {
+    if (requests_zero(width, height, depth, channels)) return Tavik<T>();
     return resized(image, target_size(size_of(image), width, height, depth, channels, true), interpolation,
                    border_condition);
 }
 
-Tavik<unsigned char>& resize_in_mode(Tavik<unsigned char>& image, int width, int height, int depth, int channels,
-                                     uint32_t interpolation) {
+template <typename T>
+Tavik<T>& resize_in_mode(Tavik<T>& image, int width, int height, int depth, int channels, uint32_t interpolation) {
     if (width == 0 || height == 0) return image.assign();
     const Size size = target_size(size_of(image), width, height, depth, channels, false);
     if (has_size(image, size)) return image;
-    Tavik<unsigned char> result = resized(image, size, interpolation, -1);
+    Tavik<T> result = resized(image, size, interpolation, -1);
     return image.swap(result);
 }
 
@@ -598,43 +722,36 @@ uint32_t numbered_mode(uint32_t interpolation) { return interpolation <= 5 ? int
 
 }  // namespace
 
-template <>
-Tavik<unsigned char> Tavik<unsigned char>::get_resize(int width, int height, int depth, int channels,
-                                                      uint32_t interpolation, int border_condition) const {
+template <typename T>
+Tavik<T> Tavik<T>::get_resize(int width, int height, int depth, int channels, uint32_t interpolation,
+                              int border_condition) const {
     return get_resize_in_mode(*this, width, height, depth, channels, numbered_mode(interpolation), border_condition);
 }
 
-template <>
-Tavik<unsigned char> Tavik<unsigned char>::get_resize(int width, int height, int depth, int channels,
-                                                      TavikInterpolation interpolation, int border_condition) const {
+template <typename T>
+Tavik<T> Tavik<T>::get_resize(int width, int height, int depth, int channels, TavikInterpolation interpolation,
+                              int border_condition) const {
     return get_resize_in_mode(*this, width, height, depth, channels, uint32_t(interpolation), border_condition);
 }
 
-template <>
-Tavik<unsigned char>& Tavik<unsigned char>::resize(int width, int height, int depth, int channels,
-                                                   TavikInterpolation interpolation) {
-    return resize_in_mode(*this, width, height, depth, channels, uint32_t(interpolation));
-}
-
-template <>
-Tavik<double> Tavik<double>::get_resize(int width, int height, int depth, int channels, uint32_t, int) const {
-    if (requests_zero(width, height, depth, channels)) return Tavik();
-    return resized(*this, target_size(size_of(*this), width, height, depth, channels, true));
-}
-
-template <>
-Tavik<unsigned char>& Tavik<unsigned char>::resize(int width, int height, int depth, int channels,
-                                                   uint32_t interpolation) {
+template <typename T>
+Tavik<T>& Tavik<T>::resize(int width, int height, int depth, int channels, uint32_t interpolation) {
     return resize_in_mode(*this, width, height, depth, channels, numbered_mode(interpolation));
 }
 
-template <>
-Tavik<double>& Tavik<double>::resize(int width, int height, int depth, int channels, uint32_t) {
-    if (width == 0 || height == 0) return assign();
-    const Size size = target_size(size_of(*this), width, height, depth, channels, false);
-    if (has_size(*this, size)) return *this;
-    Tavik result = resized(*this, size);
-    return swap(result);
+template <typename T>
+Tavik<T>& Tavik<T>::resize(int width, int height, int depth, int channels, TavikInterpolation interpolation) {
+    return resize_in_mode(*this, width, height, depth, channels, uint32_t(interpolation));
 }
+
+#define TAVIK_INSTANTIATE_RESIZE(T)                                                                   \
+    template Tavik<T> Tavik<T>::get_resize(int, int, int, int, uint32_t, int) const;                \
+    template Tavik<T> Tavik<T>::get_resize(int, int, int, int, TavikInterpolation, int) const;      \
+    template Tavik<T>& Tavik<T>::resize(int, int, int, int, uint32_t);                               \
+    template Tavik<T>& Tavik<T>::resize(int, int, int, int, TavikInterpolation);
+TAVIK_INSTANTIATE_RESIZE(unsigned char)
+TAVIK_INSTANTIATE_RESIZE(int)
+TAVIK_INSTANTIATE_RESIZE(float)
+TAVIK_INSTANTIATE_RESIZE(double)
 
 }  // namespace tavik_library

@@ -52,10 +52,22 @@ AreaAxis::AreaAxis(uint32_t source, uint32_t target) : first(target), count(targ
 
 namespace {
 
-// row += weight x samples, element by element.
-template <typename Sum, typename T>
-TAVIK_VECTOR_CLONES void add_weighted(Sum* __restrict row, const T* __restrict samples, size_t n, Sum weight) {
-    for (size_t x = 0; x < n; ++x) row[x] += weight * Sum(samples[x]);
+// row += weight x samples, element by element: the exact integer sums of
+// unsigned char, compiled for each vector width, and the double sums of the
+// wider types.
+TAVIK_VECTOR_CLONES void add_weighted(uint32_t* __restrict row, const unsigned char* __restrict samples, size_t n,
+                                      uint32_t weight) {
+    for (size_t x = 0; x < n; ++x) row[x] += weight * uint32_t{samples[x]};
+}
+
+TAVIK_VECTOR_CLONES void add_weighted(uint64_t* __restrict row, const unsigned char* __restrict samples, size_t n,
+                                      uint64_t weight) {
+    for (size_t x = 0; x < n; ++x) row[x] += weight * uint64_t{samples[x]};
+}
+
+template <typename T>
+void add_weighted(double* __restrict row, const T* __restrict samples, size_t n, double weight) {
+    for (size_t x = 0; x < n; ++x) row[x] += weight * double(samples[x]);
 }
 
 // The division of an exact sum by the denominator, as the type stores it.

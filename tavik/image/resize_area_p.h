@@ -1,5 +1,5 @@
-// The shrinking half of the area mode of Tavik<T>::get_resize(), shared by
-// image/resize.cpp and the tests. Private to the library.
+// The shrinking half of the area mode of Tavik<T>::get_resize()
+// (image/resize_area.cpp), for image/resize.cpp. Private to the library.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,8 @@ namespace tavik_library::detail {
 // each source element target / g units of the axis: target i takes from
 // source k, for k = first[i] to first[i] + count[i] - 1, the integer weight
 // of their overlap, weights[start[i] + j] for k = first[i] + j; its weights
-// add up to `denominator` = source / g. An axis that does not shrink maps
-// each element to itself with weight 1.
+// add up to `denominator` = source / g. An axis that does not shrink (target
+// as large as source) maps each element to itself with weight 1.
 struct AreaAxis {
     uint32_t denominator = 1;
     std::vector<uint32_t> first, count, start, weights;

@@ -37,8 +37,10 @@ uint32_t extreme_offset(const unsigned char* values, uint32_t count, unsigned ch
 
 }  // namespace
 
-template <>
-double Tavik<unsigned char>::sum() const {
+template <typename T>
+double Tavik<T>::sum() const
+    requires detail::only_for_pixel_types<T, unsigned char>
+{
     if (is_empty()) {
         throw TavikInstanceException("Tavik<%s>::sum() : Instance object (%u,%u,%u,%u,%p) is empty.", type_name(),
                                      width, height, depth, channels, static_cast<void*>(data));
@@ -92,5 +94,8 @@ TavikStats::TavikStats(const Tavik<unsigned char>& image, bool compute_variance)
         if (count > 1) variance = squares / (count - 1);
     }
 }
+
+// Only unsigned char images have this member.
+template double Tavik<unsigned char>::sum() const;
 
 }  // namespace tavik_library
