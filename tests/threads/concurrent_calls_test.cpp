@@ -6,8 +6,8 @@
 // fails the run.
 #include <gtest/gtest.h>
 
-// Image files are not in Windows builds yet.
-#ifndef _WIN32
+// Image files are not in Windows or web builds yet.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)  // builds without image files
 
 #include <cstdlib>
 #include <string>
@@ -82,4 +82,4 @@ TEST(ConcurrentCalls, DifferentImagesOnSeveralThreadsGiveTheOneThreadResults) {
     EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
-#endif  // _WIN32
+#endif

@@ -76,12 +76,12 @@ test('keys, text, buttons and the wheel reach the program in order, with codes, 
   assert.deepStrictEqual(await loggedLines(page, 5, from),
                          ['button_down 2 30 40', 'button_up 2 30 40', 'wheel 120', 'wheel -120', 'wheel -120']);
 
-  // A key held repeats as presses without releases between.
+  // A key held repeats as presses without releases between, marked as repeats.
   from = (await page.evaluate(() => window.tavikOutput)).length;
   await page.keyboard.down('KeyX');
   await page.keyboard.down('KeyX');
   await page.keyboard.up('KeyX');
-  assert.deepStrictEqual(await loggedLines(page, 5, from), ['key_down 88 0', 'text x', 'key_down 88 0', 'text x', 'key_up 88 0']);
+  assert.deepStrictEqual(await loggedLines(page, 5, from), ['key_down 88 0', 'text x', 'key_down 88 0 repeat', 'text x', 'key_up 88 0']);
 
   await page.keyboard.press('Escape');
   await until(page, () => window.tavikExitStatus !== undefined);

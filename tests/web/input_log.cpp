@@ -1,6 +1,6 @@
 // Every input event of a 64 x 48 display, one line each on the standard
 // output, until Escape: what the web tests read back from the page.
-//   key_down CODE MODIFIERS | key_up CODE MODIFIERS | text UTF-8 |
+//   key_down CODE MODIFIERS [repeat] | key_up CODE MODIFIERS | text UTF-8 |
 //   button_down CODE X Y | button_up CODE X Y | wheel DELTA | move X Y |
 //   resize WIDTH HEIGHT | close
 // M moves the pointer to (10, 10) with set_mouse(). The argument
@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
             continue;
         }
         switch (event->kind) {
-        case TavikInputKind::key_down: std::printf("key_down %u %u\n", event->code, event->modifiers); break;
+        case TavikInputKind::key_down:
+            std::printf("key_down %u %u%s\n", event->code, event->modifiers, event->repeat ? " repeat" : "");
+            break;
         case TavikInputKind::key_up: std::printf("key_up %u %u\n", event->code, event->modifiers); break;
         case TavikInputKind::text: std::printf("text %s\n", event->text); break;
         case TavikInputKind::button_down: std::printf("button_down %u %d %d\n", event->code, event->x, event->y); break;

@@ -121,7 +121,9 @@ mergeInto(LibraryManager.library, {
       TavikWeb.listen(entry, c, 'keydown', function(e) {
         TavikWeb.gesture(entry);
         var m = mods(e);
-        if (e.keyCode) push(entry, K.keyDown, 0, 0, 0, 0, e.keyCode, 0, m);
+        // A key held down repeats as more keydowns marked `repeat`; the
+        // flag travels in the delta, which key events do not use.
+        if (e.keyCode) push(entry, K.keyDown, 0, 0, 0, 0, e.keyCode, e.repeat ? 1 : 0, m);
         var k = e.key || '';
         var typed = (!e.ctrlKey || e.altKey) && !e.metaKey && !e.isComposing;
         if (typed && k.length > 0 && k.length <= 2) {

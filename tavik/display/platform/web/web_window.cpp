@@ -182,5 +182,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tavik_web_event(void* window, int kind, int
     event.code = static_cast<uint32_t>(code);
     event.delta = delta;
     event.modifiers = static_cast<uint32_t>(modifiers);
+    if (event.kind == EventKind::key_down) {  // the page's repeat flag, in the delta
+        event.repeat = delta != 0;
+        event.delta = 0;
+    }
     static_cast<web::WebWindow*>(window)->receive(event);
 }
