@@ -1,10 +1,13 @@
 // The library's workers: started once and kept, ended by set_threads() and
 // at exit, usable again in a child made by fork(); every part of an
 // operation runs exactly once, whoever runs it.
-#include <dirent.h>
 #include <gtest/gtest.h>
+
+#if defined(__linux__)
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -23,12 +26,15 @@ using namespace tavik_library;
 
 namespace {
 
+// The threads of this process (0 where the system does not list them).
 size_t threads_of_this_process() {
     size_t count = 0;
+#if defined(__linux__)
     if (DIR* dir = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
         closedir(dir);
     }
+#endif
     return count;
 }
 
@@ -58,6 +64,7 @@ protected:
 };
 
 TEST_F(ThreadPool, WorkersStartOnceAndEndWithAFewerCount) {
+    if (base_ == 0) GTEST_SKIP() << "the system does not list a process's threads";
     const Tavik<unsigned char> image = large_image();
     const auto one = tavik_test::values_of(image.get_resize(2048, 2048, 1, 3, 3, -1));
     tavik::set_threads(4);
@@ -131,6 +138,7 @@ TEST_F(ThreadPool, AnOperationWhileAnotherHasTheWorkersRunsOnItsOwnThread) {
     first.get();
 }
 
+#if defined(__linux__)
 // The child of a fork has none of its parent's workers; it starts its own.
 TEST_F(ThreadPool, AChildMadeByForkUsesWorkersOfItsOwn) {
 #if defined(__SANITIZE_THREAD__)
@@ -151,5 +159,6 @@ TEST_F(ThreadPool, AChildMadeByForkUsesWorkersOfItsOwn) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+#endif
 
 }  // namespace
