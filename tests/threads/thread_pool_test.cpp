@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
 #include "support/image_values.h"
 #include "tavik/image/image.h"
 #include "tavik/threads/parallel_p.h"
@@ -58,7 +59,10 @@ class ThreadPool : public ::testing::Test {
 protected:
     void TearDown() override {
         tavik::set_threads(1);
-        EXPECT_EQ(threads_of_this_process(), base_) << "a worker outlived set_threads(1)";
+        // A joined thread may stay listed a moment longer (under an emulator),
+        // the one counted in base_ too.
+        EXPECT_TRUE(tavik_test::eventually([&] { return threads_of_this_process() <= base_; }))
+            << "a worker outlived set_threads(1)";
     }
     const size_t base_ = threads_besides_workers();
 };
@@ -75,7 +79,7 @@ TEST_F(ThreadPool, WorkersStartOnceAndEndWithAFewerCount) {
     }
     EXPECT_EQ(threads_of_this_process(), base_ + 3);
     tavik::set_threads(2);
-    EXPECT_EQ(threads_of_this_process(), base_ + 1);
+    EXPECT_TRUE(tavik_test::eventually([&] { return threads_of_this_process() <= base_ + 1; }));
     EXPECT_EQ(tavik_test::values_of(image.get_resize(2048, 2048, 1, 3, 3, -1)), one);
 }
 
@@ -157,7 +161,7 @@ TEST_F(ThreadPool, AChildMadeByForkUsesWorkersOfItsOwn) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 }
 #endif
 
