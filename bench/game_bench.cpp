@@ -124,3 +124,134 @@ static void BM_GameProcessStartToExit(benchmark::State& state) {
 }
 BENCHMARK(BM_GameProcessStartToExit)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
+
+#if defined(__linux__)
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <time.h>
+
+extern char** environ;
+
+namespace {
+
+// Intervals between successive wake-ups farther than 2 ms from 20 ms.
+int late_intervals(const std::vector<int64_t>& wakes) {
+    int count = 0;
+    for (size_t i = 1; i < wakes.size(); ++i) {
+        const int64_t interval = wakes[i] - wakes[i - 1];
+        if (interval < 18'000'000 || interval > 22'000'000) ++count;
+    }
+    return count;
+}
+
+int64_t now_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+}  // namespace
+
+// The game's frame loop, playing on the headless screen at scale 3 with the
+// real pacer, and beside it a reference pacer (a thread sleeping to
+// absolute deadlines 20 ms apart and doing nothing else) for 10 s, on the
+// first `cores` processors; with `load` processes of stress-ng spinning on
+// the same processors. Counters: the intervals of each beyond 20 ± 2 ms.
+// Arguments: cores, load, and whether the game's loop paces with a plain
+// sleep to absolute deadlines like the reference's (1) instead of
+// tavik::wait (0), which tells the pacer's share of the lateness from the
+// loop's.
+static void BM_GamePacingBesideReference(benchmark::State& state) {
+    const int cores = int(state.range(0)), load = int(state.range(1));
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int i = 0; i < cores; ++i) CPU_SET(i, &set);
+    cpu_set_t before;
+    sched_getaffinity(0, sizeof before, &before);
+    sched_setaffinity(0, sizeof set, &set);  // the threads started from now on inherit it
+    pid_t stress = -1;
+    if (load > 0) {
+        const std::string workers = std::to_string(load), cpus = "0-" + std::to_string(cores - 1);
+        const char* argv[] = {"stress-ng", "--cpu", workers.c_str(), "--taskset", cpus.c_str(), "--quiet", nullptr};
+        if (posix_spawnp(&stress, "stress-ng", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+            state.SkipWithError("stress-ng could not be started");
+            sched_setaffinity(0, sizeof before, &before);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // let the load settle
+    }
+    tavik_library::platform::headless::select(1280, 1200);
+    for (auto _ : state) {
+        GameState game = GameState::generate();
+        Tavik<unsigned char> frame = game.board_image;
+        std::unique_ptr<TavikDisplay> display = open_game_window(frame, 3);
+        auto* window = tavik_library::platform::headless::window_of(*display);
+        window->press_button(tavik_library::platform::headless::Button::left);  // held: play, never pause
+        std::vector<int64_t> game_wakes, reference_wakes;
+        game_wakes.reserve(1000);
+        reference_wakes.reserve(1000);
+        std::atomic<bool> stop{false};
+        std::thread reference([&] {
+            timespec deadline{};
+            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            while (!stop) {
+                deadline.tv_nsec += 20'000'000;
+                if (deadline.tv_nsec >= 1'000'000'000) {
+                    deadline.tv_nsec -= 1'000'000'000;
+                    ++deadline.tv_sec;
+                }
+                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+                reference_wakes.push_back(now_ns());
+            }
+        });
+        const FramePacer pace = real_time_pacer(*display);
+        const int64_t end = now_ns() + 10'000'000'000;
+        std::thread quitter([&] {
+            while (now_ns() < end) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            window->press_key(27);
+        });
+        timespec plain_deadline{};
+        clock_gettime(CLOCK_MONOTONIC, &plain_deadline);
+        const bool plain = state.range(2) != 0;
+        run_frame_loop(*display, game, frame, [&] {
+            if (plain) {
+                plain_deadline.tv_nsec += 20'000'000;
+                if (plain_deadline.tv_nsec >= 1'000'000'000) {
+                    plain_deadline.tv_nsec -= 1'000'000'000;
+                    ++plain_deadline.tv_sec;
+                }
+                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &plain_deadline, nullptr);
+            } else {
+                pace();
+            }
+            game_wakes.push_back(now_ns());
+        });
+        stop = true;
+        quitter.join();
+        reference.join();
+        state.counters["game_late"] = late_intervals(game_wakes);
+        state.counters["reference_late"] = late_intervals(reference_wakes);
+        state.counters["game_frames"] = double(game_wakes.size());
+    }
+    if (stress > 0) {
+        kill(stress, SIGTERM);
+        waitpid(stress, nullptr, 0);
+    }
+    sched_setaffinity(0, sizeof before, &before);
+}
+BENCHMARK(BM_GamePacingBesideReference)
+    ->ArgNames({"cores", "load", "plain"})
+    ->Args({2, 0, 0})
+    ->Args({2, 4, 0})
+    ->Args({2, 4, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+#endif

@@ -103,7 +103,7 @@ static void BM_ThreadsEveryOperation(benchmark::State& state) {
     const int operation = int(state.range(0));
     const Tavik<unsigned char> source = patterned(uint32_t(state.range(1)), uint32_t(state.range(2)));
     Tavik<unsigned char> image = source;
-    for (auto _ : state) {
+    const auto run = [&] {
         if (operation == 0) {
             image.blur(8, 8, 0);
             benchmark::DoNotOptimize(image.data);
@@ -114,7 +114,9 @@ static void BM_ThreadsEveryOperation(benchmark::State& state) {
             Tavik<unsigned char> eroded = source.get_erosion(3);
             benchmark::DoNotOptimize(eroded.data);
         }
-    }
+    };
+    run();  // once first, so that no figure holds the first result's mapping
+    for (auto _ : state) run();
     tavik::set_threads(1);
 }
 BENCHMARK(BM_ThreadsEveryOperation)

@@ -24,6 +24,14 @@ start=$(now_ms)
 game=$!
 until xwininfo -name "Tavik Kolvex" 2>/dev/null | grep -q IsViewable; do sleep 0.002; done
 echo "start to first shown frame: $(( $(now_ms) - start )) ms (window mapped)"
+# The window is black until the first frame is put: the time until any of
+# its pixels, read back from the server, is not.
+window=$(xwininfo -name "Tavik Kolvex" | awk '/Window id:/ { print $4 }')
+pixel_bytes=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w * h * 4 }')
+until [ "$(xwd -silent -id "$window" | tail -c "$pixel_bytes" | tr -d '\000' | head -c 1 | wc -c)" = 1 ]; do
+    sleep 0.002
+done
+echo "start to first frame's pixels on the screen: $(( $(now_ms) - start )) ms (first put image)"
 
 before=$(cpu_ms "$game")
 sleep 10

@@ -59,6 +59,9 @@ stage "The portable paths: image, filters, threads, draw, planar and fast-path t
 for suite in image filters threads draw files fast_paths; do
     filter='*'
     [ "$suite" = files ] && filter='PlanarConversion.*'
+    # qemu-user fails an assertion of its own when the child of a fork()
+    # in a process with threads starts a thread.
+    [ "$suite" = threads ] && filter='-ThreadPool.AChildMadeByForkUsesWorkersOfItsOwn'
     qemu-x86_64 -cpu Opteron_G2 build/release/tests/$suite/tavik_${suite}_tests \
         --gtest_filter="$filter" --gtest_brief=1
 done

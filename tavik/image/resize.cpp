@@ -207,7 +207,10 @@ Tavik<T> nearest(const Tavik<T>& source, const Size& size) {
 template <typename Row>
 void for_each_row(const Size& size, const Row& row) {
     const size_t rows = size_t{size.height} * size.depth * size.channels;
-    const uint64_t elements = uint64_t{rows} * size.width;
+    // These rows are copies and fills, some eight times quicker per element
+    // than the work a thread's least share is measured in: a thread for
+    // less would cost more than it saves.
+    const uint64_t elements = uint64_t{rows} * size.width / 8;
     detail::for_each_range(rows, detail::part_count(rows, elements), [&](size_t begin, size_t end) {
         for (size_t r = begin; r < end; ++r) {
             row(r, uint32_t(r % size.height), uint32_t(r / size.height % size.depth),

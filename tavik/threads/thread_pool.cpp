@@ -5,7 +5,9 @@
 // once its last part is done.
 #include "tavik/threads/thread_pool_p.h"
 
+#ifndef _WIN32
 #include <pthread.h>
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -154,9 +156,11 @@ std::vector<Pool*> left_in_child;  // kept reachable, never used again
 
 struct PoolOwner {
     PoolOwner() {
+#ifndef _WIN32
         pthread_atfork(nullptr, nullptr, [] {
             if (Pool* parents = current_pool.exchange(nullptr)) left_in_child.push_back(parents);
         });
+#endif
     }
     ~PoolOwner() { delete current_pool.exchange(nullptr); }
 };

@@ -147,6 +147,38 @@ TEST_F(X11SharedMemory, WithoutSharedMemoryFramesGoOverTheConnection) {
     }
 }
 
+// A server kept from running for a while sends no completions: frames wait
+// for one a bounded time, then go over the connection, and once the server
+// runs again they go through shared memory again.
+TEST_F(X11SharedMemory, AStalledServerHoldsFramesUpOnlyForAWhile) {
+    XServer server(1280, 1024);
+    Observer observer;
+    TavikDisplay display(pattern(256, 360), "stalled");
+    Tavik<unsigned char> image = pattern(256, 360);
+    display.display(image);
+    ASSERT_TRUE(x11::presents_through_shared_memory(display));
+    server.pause();
+    // Two frames take the two segments; the third waits for a completion in
+    // vain, then is put over the connection (which the server reads once it
+    // runs again).
+    auto program = std::async(std::launch::async, [&] {
+        for (int frame = 0; frame < 4; ++frame) {
+            image.data[frame] = static_cast<unsigned char>(200 + frame);
+            display.display(image);
+        }
+    });
+    EXPECT_EQ(program.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout) << "no frame waited";
+    server.resume();
+    EXPECT_EQ(program.wait_for(seconds(60)), std::future_status::ready);
+    expect_shown(observer, display, image, 1);
+    EXPECT_TRUE(x11::presents_through_shared_memory(display));
+    for (int frame = 0; frame < 10; ++frame) {
+        image.data[1000 + frame] = static_cast<unsigned char>(frame);
+        display.display(image);
+    }
+    expect_shown(observer, display, image, 1);
+}
+
 // The server ends while frames are being put through shared memory: the
 // display closes, nothing waits for a completion that will not come, and
 // the segments go with the window.

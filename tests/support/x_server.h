@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -79,6 +80,10 @@ public:
     std::string display_variable() const { return "DISPLAY=" + name_; }
     // Ends the server at once, as a crash would.
     void kill_now() { server_->kill_now(); }
+    // Stops the server and lets it go on, as a system that keeps it from
+    // running for a while would.
+    void pause() { ::kill(server_->pid(), SIGSTOP); }
+    void resume() { ::kill(server_->pid(), SIGCONT); }
 
 private:
     std::optional<ChildProcess> server_;

@@ -1,10 +1,13 @@
 // The library's workers: started once and kept, ended by set_threads() and
 // at exit, usable again in a child made by fork(); every part of an
 // operation runs exactly once, whoever runs it.
-#include <dirent.h>
 #include <gtest/gtest.h>
+
+#if defined(__linux__)
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -13,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
 #include "support/image_values.h"
 #include "tavik/image/image.h"
 #include "tavik/threads/parallel_p.h"
@@ -23,12 +27,15 @@ using namespace tavik_library;
 
 namespace {
 
+// The threads of this process (0 where the system does not list them).
 size_t threads_of_this_process() {
     size_t count = 0;
+#if defined(__linux__)
     if (DIR* dir = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
         closedir(dir);
     }
+#endif
     return count;
 }
 
@@ -52,12 +59,16 @@ class ThreadPool : public ::testing::Test {
 protected:
     void TearDown() override {
         tavik::set_threads(1);
-        EXPECT_EQ(threads_of_this_process(), base_) << "a worker outlived set_threads(1)";
+        // A joined thread may stay listed a moment longer (under an emulator),
+        // the one counted in base_ too.
+        EXPECT_TRUE(tavik_test::eventually([&] { return threads_of_this_process() <= base_; }))
+            << "a worker outlived set_threads(1)";
     }
     const size_t base_ = threads_besides_workers();
 };
 
 TEST_F(ThreadPool, WorkersStartOnceAndEndWithAFewerCount) {
+    if (base_ == 0) GTEST_SKIP() << "the system does not list a process's threads";
     const Tavik<unsigned char> image = large_image();
     const auto one = tavik_test::values_of(image.get_resize(2048, 2048, 1, 3, 3, -1));
     tavik::set_threads(4);
@@ -68,7 +79,7 @@ TEST_F(ThreadPool, WorkersStartOnceAndEndWithAFewerCount) {
     }
     EXPECT_EQ(threads_of_this_process(), base_ + 3);
     tavik::set_threads(2);
-    EXPECT_EQ(threads_of_this_process(), base_ + 1);
+    EXPECT_TRUE(tavik_test::eventually([&] { return threads_of_this_process() <= base_ + 1; }));
     EXPECT_EQ(tavik_test::values_of(image.get_resize(2048, 2048, 1, 3, 3, -1)), one);
 }
 
@@ -131,6 +142,7 @@ TEST_F(ThreadPool, AnOperationWhileAnotherHasTheWorkersRunsOnItsOwnThread) {
     first.get();
 }
 
+#if defined(__linux__)
 // The child of a fork has none of its parent's workers; it starts its own.
 TEST_F(ThreadPool, AChildMadeByForkUsesWorkersOfItsOwn) {
 #if defined(__SANITIZE_THREAD__)
@@ -149,7 +161,8 @@ TEST_F(ThreadPool, AChildMadeByForkUsesWorkersOfItsOwn) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 }
+#endif
 
 }  // namespace

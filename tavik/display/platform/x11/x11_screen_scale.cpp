@@ -80,12 +80,31 @@ double randr_dpi(xcb_connection_t* c, xcb_screen_t* screen) {
     return 0.0;
 }
 
+// The screen's density from its width in pixels and millimetres as the
+// server holds them now (RandR's screen information), else as the
+// connection was told when it was opened (a server without RandR keeps
+// its size).
+double screen_dpi(xcb_connection_t* c, xcb_screen_t* screen) {
+    uint32_t pixels = screen->width_in_pixels, millimetres = screen->width_in_millimeters;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
+    if (extension && extension->present) {
+        const Reply<xcb_randr_get_screen_info_reply_t> info(
+            xcb_randr_get_screen_info_reply(c, xcb_randr_get_screen_info(c, screen->root), nullptr));
+        if (info && info->sizeID < xcb_randr_get_screen_info_sizes_length(info.get())) {
+            const xcb_randr_screen_size_t& size = xcb_randr_get_screen_info_sizes(info.get())[info->sizeID];
+            pixels = size.width;
+            millimetres = size.mwidth;
+        }
+    }
+    return dots_per_inch(pixels, millimetres);
+}
+
 }  // namespace
 
 uint32_t screen_scale(xcb_connection_t* c, xcb_screen_t* screen) {
     double dpi = resource_dpi(c, screen);
     if (!(dpi > 0)) dpi = randr_dpi(c, screen);
-    if (!(dpi > 0)) dpi = dots_per_inch(screen->width_in_pixels, screen->width_in_millimeters);
+    if (!(dpi > 0)) dpi = screen_dpi(c, screen);
     return scale_for_dpi(dpi);
 }
 

@@ -12,9 +12,10 @@ namespace tavik_library::platform::x11 {
 
 namespace {
 
-// A completion that has not come in this long will not come: the frames go
-// over the connection from then on.
-constexpr auto completion_patience = std::chrono::seconds(2);
+// A completion that has not come in this long is late (a server kept from
+// running, or one that sends none): the frame goes over the connection, and
+// so do the next ones, without waiting, until a completion comes in.
+constexpr auto completion_patience = std::chrono::seconds(1);
 
 // Shared memory can only be shared on this machine: a local socket.
 bool local_connection(xcb_connection_t* c) {
@@ -134,6 +135,15 @@ bool ShmFrames::decide(xcb_drawable_t drawable, xcb_gcontext_t gc) {
     return shared;
 }
 
+bool ShmFrames::system_refuses_segments() {
+    // One page, asked of the system alone: when even that fails, its
+    // limits are reached for now, which says nothing about the server.
+    const int id = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+    if (id < 0) return true;
+    shmctl(id, IPC_RMID, nullptr);
+    return false;
+}
+
 bool ShmFrames::present(xcb_drawable_t drawable, xcb_gcontext_t gc, const uint32_t* pixels, uint32_t width,
                         uint32_t height, bool swap, bool may_wait) {
     std::unique_lock<std::mutex> presenting(present_mutex_, std::defer_lock);
@@ -148,7 +158,10 @@ bool ShmFrames::present(xcb_drawable_t drawable, xcb_gcontext_t gc, const uint32
     if (state_ == State::undecided) {
         lock.unlock();
         const bool usable = decide(drawable, gc);
+        const bool undecided = !usable && system_refuses_segments();
         lock.lock();
+        // Out of segments for now: asked again with the next frame.
+        if (undecided) return false;
         state_ = usable ? State::usable : State::unusable;
     }
     if (state_ != State::usable || lost_) return false;
@@ -175,14 +188,13 @@ bool ShmFrames::present(xcb_drawable_t drawable, xcb_gcontext_t gc, const uint32
     // The server may still read the segment from the frame before last.
     const auto give_up = std::chrono::steady_clock::now() + completion_patience;
     while (segment.busy && !lost_) {
-        if (!may_wait) return false;
+        if (!may_wait || late_) return false;
         if (completed_.wait_until(lock, std::min(give_up, std::chrono::steady_clock::now() +
                                                               std::chrono::milliseconds(50))) ==
             std::cv_status::timeout) {
             if (xcb_connection_has_error(c_)) return false;
             if (std::chrono::steady_clock::now() >= give_up) {
-                state_ = State::unusable;
-                detach_all();
+                late_ = true;
                 return false;
             }
             // XCB may hold the completion in its queue, read by a call of
@@ -211,6 +223,7 @@ bool ShmFrames::handle(const xcb_generic_event_t* event) {
         for (Segment& segment : segments_) {
             if (segment.memory && segment.seg == completion->shmseg) segment.busy = false;
         }
+        late_ = false;
     }
     completed_.notify_all();
     return true;

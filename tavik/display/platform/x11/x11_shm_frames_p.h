@@ -28,7 +28,8 @@ namespace tavik_library::platform::x11 {
 // machine (the connection is not a local socket), without the extension, in
 // another IPC namespace, or refusing the attach. Each is found out once, on
 // the first frame, and present() then returns false for good: the caller
-// puts the frame over the connection instead.
+// puts the frame over the connection instead. (A system out of segments
+// for the moment decides nothing: the next frame asks again.)
 class ShmFrames {
 public:
     static constexpr int count = 2;
@@ -70,6 +71,7 @@ private:
     // The first frame: whether the server offers the extension and shares
     // memory with this process.
     bool decide(xcb_drawable_t drawable, xcb_gcontext_t gc);
+    static bool system_refuses_segments();
     bool attach(Segment& segment, size_t bytes);
     void detach(Segment& segment);
     void detach_all();
@@ -89,6 +91,7 @@ private:
     std::condition_variable completed_;
     enum class State { undecided, usable, unusable } state_ = State::undecided;
     bool lost_ = false;
+    bool late_ = false;  // a completion waited for in vain; none has come since
     Segment segments_[count];
     uint32_t width_ = 0, height_ = 0;
     int next_ = 0;

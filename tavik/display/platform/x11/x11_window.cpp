@@ -605,13 +605,15 @@ bool current_mode(DisplayMode& mode) {
 bool enumerate_mode(uint32_t index, DisplayMode& mode) { return index == 0 && x11::current_mode(mode); }
 
 uint32_t suggested_scale() {
-    // A connection of its own: the physical size the scale may come from is
-    // the one a new connection is told.
-    xcb_screen_t* screen = nullptr;
-    xcb_connection_t* c = connect(&screen);
-    if (!c) return 1;
-    const uint32_t scale = screen_scale(c, screen);
-    xcb_disconnect(c);
+    // On the connection kept for such queries: the resources and RandR are
+    // asked anew each time, and a server without RandR cannot change its
+    // size. (A connection opened and closed here would also hold up the
+    // window's: the server answers a connection made just after a client
+    // left only some 100 ms later.)
+    uint32_t scale = 1;
+    query_screen([&scale](xcb_connection_t* c, xcb_screen_t* screen, uint32_t, uint32_t) {
+        scale = screen_scale(c, screen);
+    });
     return scale;
 }
 
