@@ -191,15 +191,15 @@ test('a full-screen display asks the browser, and again at the click the browser
   await page.close();
 });
 
-// Sizes no canvas takes: the display still opens, shows and closes, and the
-// page says once what failed.
+// Sizes no canvas takes (browsers refuse more than 32767 pixels a side) are
+// refused by the display's constructor, as on every window system, before
+// anything is made.
 for (const size of ['40000x4', '4x40000']) {
-  test(`a display of ${size} pixels, larger than a canvas can be`, async () => {
+  test(`a display of ${size} pixels, larger than a canvas can be, is refused`, async () => {
     const page = await open(browser, `program.html?program=tavik_web_input_log&argument=${size}`);
-    await until(page, () => window.tavikOutput.includes('ready'));
-    await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide')));
     await until(page, () => window.tavikExitStatus !== undefined);
-    assert.strictEqual(await page.evaluate(() => window.tavikExitStatus), 3);
+    assert.strictEqual(await page.evaluate(() => window.tavikExitStatus), 4);
+    assert.ok((await page.evaluate(() => window.tavikOutput)).includes('refused'));
     assert.deepStrictEqual(page.errors, []);
     await page.close();
   });

@@ -5,11 +5,16 @@
 //   resize WIDTH HEIGHT | close
 // M moves the pointer to (10, 10) with set_mouse(). The argument
 // "fullscreen" opens the display full screen; "WIDTHxHEIGHT" sets its size.
+// A size no canvas can hold is refused: the program prints "refused" and
+// exits with status 4.
 #include <cstdio>
+#include <optional>
 #include <cstring>
 
 #include "tavik/display/display.h"
 #include "tavik/image/image.h"
+#include "tavik/report/exception.h"
+#include "tavik/report/report.h"
 
 int main(int argc, char** argv) {
     using namespace tavik_library;
@@ -20,7 +25,15 @@ int main(int argc, char** argv) {
         std::sscanf(argv[i], "%ux%u", &width, &height);
     }
     Tavik<unsigned char> picture(width, height, 1, 3, 40);
-    TavikDisplay display(picture, "Input log", 0, 3, fullscreen);
+    tavik::set_report_mode(tavik::ReportMode::none);
+    std::optional<TavikDisplay> opened;
+    try {
+        opened.emplace(picture, "Input log", 0, 3, fullscreen);
+    } catch (const TavikArgumentException&) {
+        std::puts("refused");
+        return 4;
+    }
+    TavikDisplay& display = *opened;
     std::puts("ready");
     std::fflush(stdout);
     for (;;) {
