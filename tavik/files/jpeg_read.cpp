@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -73,8 +74,11 @@ private:
 void decode_jpeg(const uint8_t* data, size_t size, PixelSink& sink) {
     std::unique_ptr<void, HandleCloser> handle(tjInitDecompress());
     if (!handle) throw std::bad_alloc();
-    // TurboJPEG takes the size as an unsigned long.
-    const unsigned long length = size;
+    // TurboJPEG takes the size as an unsigned long, which has 32 bits on Windows.
+    if (size > std::numeric_limits<unsigned long>::max()) {
+        throw FileError(FileErrorKind::too_large, "holds more bytes than the JPEG decoder takes");
+    }
+    const unsigned long length = static_cast<unsigned long>(size);
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     if (tjDecompressHeader3(handle.get(), data, length, &width, &height, &subsampling, &colorspace) != 0) {
         fail(handle.get());
