@@ -1,0 +1,36 @@
+# The Windows packages, included by package/CMakeLists.txt in Windows builds.
+#   cpack -G ZIP    the SDK: tavik-sdk-<version>-win64.zip (component dev)
+#   cpack -G NSIS   the game's 64-bit installer: tavik-kolvex-<version>-win64-setup.exe
+#                   (component game), with a Start-menu entry, the game's icon
+#                   and an uninstaller
+# Each generator takes its own component and names (CPackWindows.cmake,
+# read by cpack once it has chosen the generator).
+
+# The codecs the static library links, from the same cache the build used,
+# and the file that makes their targets again for find_package(Tavik).
+foreach(codec libz.a libpng16.a libturbojpeg.a)
+    install(FILES ${TAVIK_WINDOWS_CODECS_PREFIX}/lib/${codec} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+endforeach()
+install(DIRECTORY ${TAVIK_WINDOWS_CODECS_PREFIX}/share/licenses/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavik/codecs COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/TavikWindowsCodecs.cmake DESTINATION ${TAVIK_CMAKE_INSTALL_DIR} COMPONENT dev)
+# A program for Windows is cross-built with the toolchain the library was.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake DESTINATION ${TAVIK_CMAKE_INSTALL_DIR} COMPONENT dev)
+
+# The installer: 64-bit (a 32-bit installer does not start where only
+# 64-bit programs run), into Program Files, with the game's icon.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_PACKAGE_VENDOR "Tavik developers")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Tavik Kolvex")
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Tavik Kolvex")
+set(CPACK_NSIS_PACKAGE_NAME "Tavik Kolvex")
+set(CPACK_NSIS_DISPLAY_NAME "Tavik Kolvex")
+set(CPACK_PACKAGE_EXECUTABLES "tavik_kolvex;Tavik Kolvex")
+set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\tavik_kolvex.exe")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+if(TAVIK_KOLVEX_ICO)
+    set(CPACK_NSIS_MUI_ICON ${TAVIK_KOLVEX_ICO})
+    set(CPACK_NSIS_MUI_UNIICON ${TAVIK_KOLVEX_ICO})
+endif()
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackWindows.cmake)
