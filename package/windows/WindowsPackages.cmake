@@ -14,6 +14,10 @@ endforeach()
 install(DIRECTORY ${TAVIK_WINDOWS_CODECS_PREFIX}/share/licenses/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavik/codecs COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/TavikWindowsCodecs.cmake DESTINATION ${TAVIK_CMAKE_INSTALL_DIR} COMPONENT dev)
+# tavik_windows_dpi_aware(<target>), for a program that draws at the scale
+# the monitor suggests.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/TavikWindowsDpi.cmake ${PROJECT_SOURCE_DIR}/cmake/tavik-dpi-aware.manifest
+        DESTINATION ${TAVIK_CMAKE_INSTALL_DIR} COMPONENT dev)
 # A program for Windows is cross-built with the toolchain the library was.
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake DESTINATION ${TAVIK_CMAKE_INSTALL_DIR} COMPONENT dev)
 
