@@ -21,6 +21,26 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/TavikWindowsDpi.cmake ${PROJECT_SOURCE
 # A program for Windows is cross-built with the toolchain the library was.
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake DESTINATION ${TAVIK_CMAKE_INSTALL_DIR} COMPONENT dev)
 
+# The game's icon, in the program (Explorer and the Start menu show it) and
+# on its installer: drawn by the icon program of package/, which the build
+# runs under Wine. Without Wine the game has Windows' default icon.
+if(TARGET tavik_kolvex AND TAVIK_WINE)
+    add_executable(tavik_kolvex_icon ${PROJECT_SOURCE_DIR}/package/kolvex_icon.cpp)
+    target_link_libraries(tavik_kolvex_icon PRIVATE tavik_game)
+    tavik_target_defaults(tavik_kolvex_icon)
+    set(TAVIK_KOLVEX_ICO ${CMAKE_CURRENT_BINARY_DIR}/tavik-kolvex.ico)
+    add_custom_command(OUTPUT ${TAVIK_KOLVEX_ICO}
+        COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=-all ${TAVIK_WINE} $<TARGET_FILE:tavik_kolvex_icon> tavik-kolvex.ico
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DEPENDS tavik_kolvex_icon COMMENT "Drawing the game's Windows icon" VERBATIM)
+    add_custom_target(tavik_kolvex_ico DEPENDS ${TAVIK_KOLVEX_ICO})
+    set(resource ${CMAKE_CURRENT_BINARY_DIR}/tavik_kolvex_icon.rc)
+    file(WRITE ${resource} "100 ICON \"${TAVIK_KOLVEX_ICO}\"\n")
+    target_sources(tavik_kolvex PRIVATE ${resource})
+    set_source_files_properties(${resource} TARGET_DIRECTORY tavik_kolvex PROPERTIES OBJECT_DEPENDS ${TAVIK_KOLVEX_ICO})
+    add_dependencies(tavik_kolvex tavik_kolvex_ico)
+endif()
+
 # The installer: 64-bit (a 32-bit installer does not start where only
 # 64-bit programs run), into Program Files, with the game's icon.
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
