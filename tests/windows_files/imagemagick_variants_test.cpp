@@ -39,7 +39,9 @@ std::vector<uint32_t> as_rgba(const Tavik<T>& image, uint32_t opaque) {
     std::vector<uint32_t> samples;
     const bool grey = image.channels <= 2, alpha = image.channels % 2 == 0;
     for (size_t i = 0; i < plane; ++i) {
-        for (uint32_t c = 0; c < 3; ++c) samples.push_back(static_cast<uint32_t>(image.data[(grey ? 0 : c) * plane + i]));
+        for (uint32_t c = 0; c < 3; ++c) {
+            samples.push_back(static_cast<uint32_t>(image.data[(grey ? 0 : c) * plane + i]));
+        }
         samples.push_back(alpha ? static_cast<uint32_t>(image.data[(image.channels - 1) * plane + i]) : opaque);
     }
     return samples;
@@ -92,7 +94,8 @@ TEST(ImageMagickVariants, CmykJpegIsRefusedWithTheLinuxMessage) {
     if (folder.empty()) GTEST_SKIP() << "TAVIK_VARIANTS does not name the folder of variants";
     const std::string file = folder + "/cmyk.jpg";
     EXPECT_TAVIK_THROW(Tavik<unsigned char>::get_load(file.c_str()), TavikArgumentException,
-                       "Tavik<unsigned char>::get_load() : File '" + file + "' is a CMYK JPEG, which is not read (grey and colour JPEGs are).");
+                       "Tavik<unsigned char>::get_load() : File '" + file +
+                           "' is a CMYK JPEG, which is not read (grey and colour JPEGs are).");
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ TEST_F(WindowsFiles, Utf8NamesAreTheNamesTheySpell) {
     EXPECT_TAVIK_THROW(grey.save(invalid.c_str()), TavikArgumentException,
                        "Tavik<unsigned char>::save() : Cannot write file '" + invalid + "' (Invalid argument).");
     EXPECT_TAVIK_THROW(Tavik<unsigned char>::get_load(invalid.c_str()), TavikArgumentException,
-                       "Tavik<unsigned char>::get_load() : File '" + invalid + "' cannot be opened (Invalid argument).");
+                       "Tavik<unsigned char>::get_load() : File '" + invalid +
+                           "' cannot be opened (Invalid argument).");
     EXPECT_TRUE(listing().empty());
 }
 
@@ -115,8 +116,51 @@ TEST_F(WindowsFiles, FailuresSayWhatTheLinuxBuildSays) {
                            "' (No such file or directory).");
     std::filesystem::create_directory(std::filesystem::u8path(path("folder.png")));
     EXPECT_TAVIK_THROW(rgb.save(path("folder.png").c_str()), TavikArgumentException,
-                       "Tavik<unsigned char>::save() : Cannot write file '" + path("folder.png") + "' (Is a directory).");
+                       "Tavik<unsigned char>::save() : Cannot write file '" + path("folder.png") +
+                           "' (Is a directory).");
+    // The extension is the file's, not a folder's, whichever separator.
+    EXPECT_TAVIK_THROW(rgb.save(path("folder.png\\picture").c_str()), TavikArgumentException,
+                       "Tavik<unsigned char>::save() : Cannot tell the format of file '" + path("folder.png\\picture") +
+                           "' from its extension (.png, .jpg, .jpeg, .pgm, .ppm or .pam).");
     EXPECT_EQ(listing().size(), 3u);  // empty.png, text.png, folder.png
+}
+
+TEST_F(WindowsFiles, LockedAndDeviceFiles) {
+    const Tavik<unsigned char> grey(4, 3, 1, 1, 77);
+    const std::string locked = path("locked.pgm");
+    grey.save(locked.c_str());
+    const std::vector<uint8_t> before = read_bytes(std::filesystem::u8path(locked));
+    {
+        // Held open by another program that shares it with no one.
+        HANDLE holder = CreateFileW(std::filesystem::u8path(locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        EXPECT_TAVIK_THROW(Tavik<unsigned char>::get_load(locked.c_str()), TavikArgumentException,
+                           "Tavik<unsigned char>::get_load() : File '" + locked +
+                               "' cannot be opened (Permission denied).");
+        CloseHandle(holder);
+    }
+    // The null device reads as an empty file, and holds no picture.
+    EXPECT_TAVIK_THROW(Tavik<unsigned char>::get_load("NUL"), TavikArgumentException,
+                       "Tavik<unsigned char>::get_load() : File 'NUL' is empty.");
+}
+
+TEST_F(WindowsFiles, NamesLongerThanMaxPathWork) {
+    // Folders nested past the 260 characters of MAX_PATH.
+    std::string name = path("");
+    std::filesystem::path nested = folder;
+    for (int i = 0; i < 6; ++i) {
+        nested /= std::string(60, static_cast<char>('a' + i));
+        name += std::string(60, static_cast<char>('a' + i)) + "\\";
+    }
+    std::error_code error;
+    std::filesystem::create_directories(nested, error);
+    if (error) GTEST_SKIP() << "this file system takes no names of " << name.size() << " characters";
+    name += "long.png";
+    ASSERT_GT(name.size(), 260u);
+    const Tavik<unsigned char> rgb(3, 3, 1, 3, 5);
+    rgb.save(name.c_str());
+    EXPECT_EQ(elements(Tavik<unsigned char>::get_load(name.c_str())), elements(rgb));
 }
 
 }  // namespace

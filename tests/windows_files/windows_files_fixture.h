@@ -41,7 +41,9 @@ protected:
     // The names in the folder, as UTF-8.
     std::vector<std::string> listing() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(utf8(entry.path().filename()));
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(utf8(entry.path().filename()));
+        }
         return names;
     }
 };

@@ -9,7 +9,8 @@
 
 namespace tavik_library::files::win32 {
 
-// The UTF-16 form of a UTF-8 name; false for a name that is not UTF-8.
+// The UTF-16 form of a UTF-8 name, in the extended form ("\\?\C:\...") where
+// it is longer than MAX_PATH allows; false for a name that is not UTF-8.
 bool to_wide(const std::string& utf8, std::wstring& wide);
 
 // The errno value for a Windows error code (GetLastError()).

@@ -1,3 +1,5 @@
+// UTF-8 names into UTF-16 ones the wide API takes, long ones included, and
+// Windows' error codes into errno values.
 #include <cerrno>
 
 #include "tavik/files/win32/wide_path_p.h"
@@ -12,7 +14,26 @@ bool to_wide(const std::string& utf8, std::wstring& wide) {
     const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
     if (needed <= 0) return false;
     wide.resize(static_cast<size_t>(needed));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), needed) == needed;
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), needed) != needed) {
+        return false;
+    }
+    // Past MAX_PATH the plain API refuses a name unless the program says it
+    // knows long names; the extended form "\\?\" takes them everywhere, once
+    // the name is made absolute (which also turns '/' into '\', as the
+    // plain API does).
+    if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return true;
+    const DWORD full_length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (full_length == 0) return true;  // left to the plain API to refuse
+    std::wstring full(full_length, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), full_length, full.data(), nullptr);
+    if (written == 0 || written >= full_length) return true;
+    full.resize(written);
+    if (full.rfind(L"\\\\", 0) == 0) {
+        wide = L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+    } else {
+        wide = L"\\\\?\\" + full;
+    }
+    return true;
 }
 
 int errno_of(DWORD error) {
