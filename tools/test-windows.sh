@@ -11,8 +11,8 @@
 #   5. the suggested scale at 96, 144 and 192 DPI;
 #   6. the examples under Wine: offscreen saves what the Linux build saves,
 #      the windowed ones open their window and end as on Linux;
-#   7. the SDK zip unpacked, the README's getting-started program and an
-#      example built against it, and run;
+#   7. the SDK zip unpacked: each of its headers compiled alone, the README's
+#      getting-started program and an example built against it, and run;
 #   8. the game's installer, installed silently into a prefix of its own;
 #      the installed game played from outside by the Linux game suite (its
 #      pause screen held pixel for pixel against the Linux build's), again
@@ -192,6 +192,16 @@ for file in include/tavik/tavik.h lib/libtavik.a lib/libpng16.a lib/libturbojpeg
     [ -e "$sdk/$file" ] || fail "the SDK lacks $file"
 done
 ! find "$sdk" -name '*_p.h' -o -name '*.exe' | grep . || fail "the SDK holds private headers or programs"
+# Each public header compiles alone for Windows, cleanly under a user's
+# strict warnings (-I, not -isystem, so that its warnings are not silenced).
+check_windows_header() {  # include folder, header
+    printf '#include <%s>\n' "$2" | x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Wall -Wextra \
+        -Wpedantic -Wconversion -Wshadow -Werror -I"$1" -x c++ - ||
+        { echo "tavik: $2 does not compile alone for Windows, cleanly" >&2; return 1; }
+}
+export -f check_windows_header
+(cd "$sdk/include" && find . -name '*.h' | sed 's|^\./||' | sort) |
+    xargs -P "$jobs" -I{} bash -c 'check_windows_header "$0" {}' "$sdk/include"
 # The README's getting-started project, taken from the README as it is.
 readme_project=$work/first
 mkdir -p "$readme_project"
