@@ -73,7 +73,8 @@ make_prefix() {  # folder
     export WINEPREFIX=$1
     wineserver -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
-    bounded 240 wineboot -i </dev/null >/dev/null 2>&1
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    bounded 240 wineboot -i </dev/null >/dev/null 2>&1 || fail "wineboot could not make the prefix $WINEPREFIX"
     # No window manager runs on Xvfb: Wine places and activates windows itself
     # instead of waiting for a manager's answer (2 s whenever a window hides).
     bounded 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
