@@ -131,6 +131,10 @@ export TAVIK_VARIANTS=Z:$variants
 # Kept running while ctest starts one process per test; otherwise each start
 # would wait for the previous server to linger out.
 wineserver -p </dev/null >/dev/null 2>&1 &
+# The suites are listed first (each run once with --gtest_list_tests, the
+# list kept until it is built again); a listing that Wine lets hang at its
+# exit, as it once did right after a cold build, gets one more try.
+bounded 300 ctest --test-dir "$build" -N >/dev/null || bounded 300 ctest --test-dir "$build" -N >/dev/null
 # Now and then Wine fails to start a test process at all (it ends in
 # 0.01 s without a line of output); such a test gets one more start.
 bounded 600 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --repeat until-pass:2
