@@ -79,10 +79,13 @@ make_prefix() {  # folder
     # instead of waiting for a manager's answer (2 s whenever a window hides).
     bounded 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 }
-# The desktop's DPI, seen by every process Wine starts from now on.
+# The desktop's DPI, seen by every process Wine starts from now on: the
+# server is ended (which writes the registry out, and ends the one kept
+# running for ctest, which would never end by itself).
 set_dpi() {  # dots per inch
     bounded 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f </dev/null >/dev/null 2>&1
-    wineserver -w
+    wineserver -k 2>/dev/null || true
+    bounded 60 wineserver -w
 }
 export WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=d;mshtml=d"  # no offer to install .NET or a browser engine
