@@ -256,7 +256,7 @@ snapshot() {  # file
 }
 snapshot "$work/before-install"
 bounded 120 wine "$installer" /S </dev/null
-wineserver -w
+bounded 120 wineserver -w
 installed="$WINEPREFIX/drive_c/Program Files/Tavik Kolvex"
 for file in bin/tavik_kolvex.exe Uninstall.exe; do
     [ -f "$installed/$file" ] || fail "the installer did not put $file in Program Files/Tavik Kolvex"
@@ -279,7 +279,7 @@ TAVIK_WINDOWS_KOLVEX="$installed/bin/tavik_kolvex.exe" TAVIK_WINDOWS_KOLVEX_SCAL
     bounded 300 "$host_build/tests/game/tavik_game_tests" --gtest_filter='WindowsProgram.*'
 set_dpi 96
 bounded 120 wine "$installed/Uninstall.exe" /S </dev/null
-wineserver -w
+bounded 120 wineserver -w
 # The uninstaller copies itself away and runs from there: wait for its end.
 for _ in $(seq 300); do
     [ -e "$installed" ] || break
