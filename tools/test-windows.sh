@@ -134,6 +134,12 @@ export TAVIK_VARIANTS=Z:$variants
 # Kept running while ctest starts one process per test; otherwise each start
 # would wait for the previous server to linger out.
 wineserver -p </dev/null >/dev/null 2>&1 &
+# Wine's desktop process starts with the first program that opens a window
+# and holds on to that program's output: under ctest each window test would
+# then end only when it does (15 to 20 s a test). Started here, by one
+# window test run outside ctest, it stays with the server for all of them.
+bounded 120 wine "$build/tests/tavik_display_tests.exe" --gtest_filter='Win32Display.ShowsExactlyTheImagesPixels' \
+    </dev/null >/dev/null 2>&1 || true
 # The suites are listed first (each run once with --gtest_list_tests, the
 # list kept until it is built again); a listing that Wine lets hang at its
 # exit, as it once did right after a cold build, gets one more try.
