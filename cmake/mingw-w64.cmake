@@ -1,5 +1,8 @@
 # Cross-builds Tavik for 64-bit Windows with mingw-w64 on Linux:
 #   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+# and, installed with the Windows SDK as lib/cmake/Tavik/mingw-w64.cmake, a
+# program against that SDK:
+#   cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE=SDK/lib/cmake/Tavik/mingw-w64.cmake -DCMAKE_PREFIX_PATH=SDK
 # The posix flavour of the compiler is the one whose run time has std::thread
 # and std::mutex. Everything is linked statically, so the executables need no
 # DLL beyond those that come with Windows itself.
@@ -16,7 +19,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Libraries and headers come from the cross environment (and from any prefix
 # added to CMAKE_FIND_ROOT_PATH, such as a cross-built GoogleTest); programs
 # from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${TAVIK_MINGW_PREFIX})
+# The prefixes a program names in CMAKE_PREFIX_PATH (an unpacked Tavik SDK,
+# say) are roots too: otherwise they would be searched only inside the
+# cross environment's root.
+set(CMAKE_FIND_ROOT_PATH /usr/${TAVIK_MINGW_PREFIX} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,8 +1,10 @@
 // Draws the game's icon from the game's own pictures: two rows of bricks,
 // the ball and the paddle on the dimmed plasma of the playfield, 64 x 64.
 //   tavik_kolvex_icon FILE.png
+//   tavik_kolvex_icon FILE.ico    a Windows icon (Windows builds)
 // The build runs it; the icon is installed with the game.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "tavik/filters/random.h"
@@ -10,6 +12,9 @@
 #include "game/assets.h"
 #include "tavik/report/exception.h"
 #include "tavik/report/report.h"
+#ifdef _WIN32
+#include "package/windows/kolvex_ico.h"
+#endif
 
 using namespace tavik_library;
 
@@ -34,6 +39,16 @@ int main(int argc, char** argv) {
         tavik_kolvex::draw_brick(icon, brick, 1, 1, 60, 120, 240);
         icon.draw_image(tavik_kolvex::make_ball(), 36, 40);
         icon.draw_image(tavik_kolvex::make_paddle(), 0, 54);
+#ifdef _WIN32
+        const size_t length = std::strlen(argv[1]);
+        if (length > 4 && std::strcmp(argv[1] + length - 4, ".ico") == 0) {
+            if (!tavik_kolvex::write_ico(icon, argv[1])) {
+                std::fprintf(stderr, "tavik_kolvex_icon: cannot write %s\n", argv[1]);
+                return 1;
+            }
+            return 0;
+        }
+#endif
         icon.save(argv[1]);
     } catch (const TavikFileException& failure) {
         std::fprintf(stderr, "tavik_kolvex_icon: %s\n", failure.what());

@@ -13,7 +13,8 @@ cmake --build "$linux" --target tavik_platform_values >/dev/null
 work=$windows/platform-values
 mkdir -p "$work"
 linux_program=$linux/tests/platform_values/tavik_platform_values
-windows_program=$windows/tests/platform_values/tavik_platform_values.exe
+windows_program=$(find "$windows" -name tavik_platform_values.exe | head -n 1)
+[ -n "$windows_program" ] || { echo "tavik: $windows holds no tavik_platform_values.exe" >&2; exit 1; }
 "$linux_program" >"$work/linux.txt"
 # Wine writes lines ending in CR LF.
 timeout 120 wine "$windows_program" </dev/null | tr -d '\r' >"$work/windows.txt"

@@ -12,8 +12,9 @@
 #      Debian packages (tools/test-package.sh);
 #   5. the API reference built with Doxygen, every warning an error
 #      (tools/docs.sh);
-#   6. the Windows build, cross-built with mingw-w64, and its tests under Wine
-#      (tools/test-windows.sh);
+#   6. the Windows build, cross-built with mingw-w64 with codecs built from
+#      Debian's sources, its tests under Wine, the SDK zip and the game's
+#      installer (tools/test-windows.sh);
 #   7. the library fuzzed with clang's libFuzzer for a bounded time per target;
 #   8. the web build (emscripten): its portable suites under node, the game's
 #      page and the test programs in headless Chromium (tools/test-web.sh).

@@ -1,8 +1,10 @@
 // Reading a picture: opening the file, telling the format by its first
 // bytes, and the checks every decoder shares.
+#ifndef _WIN32  // Windows opens files through the wide API (win32/decode_file_win32.cpp)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdarg>
@@ -105,6 +107,7 @@ void decode(ByteSource& source, PixelSink& sink) {
     }
 }
 
+#ifndef _WIN32
 void decode_file(const char* filename, PixelSink& sink) {
     const int descriptor = ::open(filename, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
@@ -125,6 +128,7 @@ void decode_file(const char* filename, PixelSink& sink) {
     ByteSource source(file.get(), S_ISREG(status.st_mode) ? static_cast<size_t>(status.st_size) : 0);
     decode(source, sink);
 }
+#endif
 
 void write_all(std::FILE* out, const void* bytes, size_t count) {
     if (count != 0 && std::fwrite(bytes, 1, count, out) != count) {

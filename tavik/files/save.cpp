@@ -20,6 +20,10 @@ enum class SaveFormat { png, jpeg, pgm, ppm, pam, unknown };
 
 SaveFormat format_of(const char* filename) {
     const char* slash = std::strrchr(filename, '/');
+#ifdef _WIN32  // where '\' separates folders too
+    const char* backslash = std::strrchr(filename, '\\');
+    if (backslash && (!slash || backslash > slash)) slash = backslash;
+#endif
     const char* dot = std::strrchr(slash ? slash : filename, '.');
     if (!dot) return SaveFormat::unknown;
     static const struct {

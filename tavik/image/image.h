@@ -313,8 +313,6 @@ public:
         requires detail::only_for_pixel_types<T, unsigned char>;
 
     // --- Image files (files/): PNG, JPEG, binary PNM; options in files/files.h --
-    // Not in Windows builds yet: they lack libpng and TurboJPEG.
-#ifndef _WIN32
 
     /// Replaces the image by the picture in `filename` (PNG, JPEG, PGM, PPM or
     /// PAM, told apart by content). On any failure the image is unchanged.
@@ -332,7 +330,6 @@ public:
     const Tavik& save(const char* filename) const;
     /// The same with options (PNG compression, 16-bit samples, JPEG quality).
     const Tavik& save(const char* filename, const TavikSaveOptions& options) const;
-#endif
 
 private:
     template <typename U> friend class Tavik;

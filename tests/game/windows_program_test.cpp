@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -24,8 +25,30 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr uint32_t screen_width = 1024;
-constexpr uint32_t screen_height = 768;
+// The scale the program should open at: 1, or what TAVIK_WINDOWS_KOLVEX_SCALE
+// says where the Windows test run gave the desktop a higher DPI (2 at 192).
+uint32_t expected_scale() {
+    const char* scale = std::getenv("TAVIK_WINDOWS_KOLVEX_SCALE");
+    return scale && *scale ? static_cast<uint32_t>(std::atoi(scale)) : 1;
+}
+
+// A screen the window fits at the expected scale, too low for the game to
+// choose scale 2 for its size alone (that takes 1200 lines).
+struct Screen {
+    uint32_t width, height;
+};
+Screen screen_for(uint32_t scale) { return scale == 1 ? Screen{1024, 768} : Screen{1280, 1100}; }
+
+// Each pixel of a picture `width` wide as a `scale` x `scale` block.
+std::vector<uint32_t> scaled(const std::vector<uint32_t>& pixels, uint32_t width, uint32_t scale) {
+    if (scale == 1) return pixels;
+    std::vector<uint32_t> blocks;
+    const size_t height = pixels.size() / width;
+    for (size_t y = 0; y < height * scale; ++y) {
+        for (size_t x = 0; x < size_t{width} * scale; ++x) blocks.push_back(pixels[y / scale * width + x / scale]);
+    }
+    return blocks;
+}
 
 // Wine for one X server: its own wineserver, quiet.
 class WineSession {
@@ -56,13 +79,14 @@ struct Candidate {
     uint32_t first_game_bricks = 0;
 };
 
-void add_candidate_for_this_second(std::map<std::time_t, Candidate>& candidates) {
+void add_candidate_for_this_second(std::map<std::time_t, Candidate>& candidates, uint32_t scale) {
     const std::time_t now = std::time(nullptr);
     if (candidates.count(now)) return;
     GameState state = GameState::generate();
     if (std::time(nullptr) != now) return;  // the second ended meanwhile
     Candidate candidate;
-    candidate.pause_pixels = shown(pause_frame(state));
+    const Tavik<unsigned char> pause = pause_frame(state);
+    candidate.pause_pixels = scaled(shown(pause), pause.width, scale);
     state.new_game();
     candidate.first_game_bricks = state.brick_count;
     candidates.emplace(now, std::move(candidate));
@@ -85,39 +109,56 @@ std::vector<uint32_t> client_pixels(const std::vector<uint32_t>& window, const O
     return pixels;
 }
 
+// The client area the test saw, as a PPM file where TAVIK_WINDOWS_SCREENSHOT
+// names one, for a person to look at.
+void save_screenshot(const std::vector<uint32_t>& pixels, uint32_t width) {
+    const char* file = std::getenv("TAVIK_WINDOWS_SCREENSHOT");
+    if (!file || !*file) return;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "P6\n" << width << " " << pixels.size() / width << "\n255\n";
+    for (const uint32_t pixel : pixels) {
+        const char rgb[] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
+        out.write(rgb, 3);
+    }
+}
+
 }  // namespace
 
 TEST(WindowsProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
     const char* program = std::getenv("TAVIK_WINDOWS_KOLVEX");
     if (!program || !*program) GTEST_SKIP() << "TAVIK_WINDOWS_KOLVEX does not name the Windows program";
-    XServer xvfb(screen_width, screen_height);
+    const uint32_t scale = expected_scale();
+    const Screen screen = screen_for(scale);
+    const uint32_t client_width = 256 * scale, client_height = 360 * scale;
+    XServer xvfb(screen.width, screen.height);
     Observer x(xvfb);
     WineSession wine(x);
 
     std::map<std::time_t, Candidate> candidates;
-    add_candidate_for_this_second(candidates);
+    add_candidate_for_this_second(candidates, scale);
     ChildProcess game({"wine", program}, wine.environment());
 
     // The client area is centred on the screen; the window shows there, one
-    // pixel per pixel, the pause frame the library draws for the pictures of
-    // one of the seconds.
-    const int32_t client_x = static_cast<int32_t>(screen_width - 256) / 2;
-    const int32_t client_y = static_cast<int32_t>(screen_height - 360) / 2;
+    // pixel per pixel (a block per pixel at scale 2), the pause frame the
+    // library draws for the pictures of one of the seconds.
+    const int32_t client_x = static_cast<int32_t>(screen.width - client_width) / 2;
+    const int32_t client_y = static_cast<int32_t>(screen.height - client_height) / 2;
     std::optional<xcb_window_t> window;
     const Candidate* shown_state = nullptr;
     const bool shows_pause_screen = eventually(
         [&] {
-            add_candidate_for_this_second(candidates);
+            add_candidate_for_this_second(candidates, scale);
             if (!window) {
                 window = x.find_window([](const std::string& caption) { return caption == "Tavik Kolvex"; });
                 if (!window) return !game.running();
             }
             if (!x.mapped(*window)) return false;
             const std::vector<uint32_t> pixels =
-                client_pixels(x.pixels(*window), x.geometry(*window), client_x, client_y, 256, 360);
+                client_pixels(x.pixels(*window), x.geometry(*window), client_x, client_y, client_width, client_height);
             for (const auto& [second, candidate] : candidates) {
                 if (pixels == candidate.pause_pixels) shown_state = &candidate;
             }
+            if (shown_state) save_screenshot(pixels, client_width);
             return shown_state != nullptr;
         },
         60s);
@@ -126,7 +167,7 @@ TEST(WindowsProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
         if (window) {
             const Observer::Geometry outer = x.geometry(*window);
             const std::vector<uint32_t> pixels =
-                client_pixels(x.pixels(*window), outer, client_x, client_y, 256, 360);
+                client_pixels(x.pixels(*window), outer, client_x, client_y, client_width, client_height);
             size_t fewest = SIZE_MAX;
             for (const auto& [second, candidate] : candidates) {
                 if (pixels.size() != candidate.pause_pixels.size()) continue;
@@ -144,7 +185,8 @@ TEST(WindowsProgram, ShowsThePauseScreenStartsOnAClickAndEndsOnEscape) {
 
     // A real click starts the game the generator lays next.
     const std::string score = "Score : 0/" + std::to_string(shown_state->first_game_bricks);
-    ASSERT_TRUE(run_command({"xdotool", "mousemove", std::to_string(client_x + 100), std::to_string(client_y + 200),
+    ASSERT_TRUE(run_command({"xdotool", "mousemove", std::to_string(client_x + 100 * scale),
+                             std::to_string(client_y + 200 * scale),
                              "click", "1"},
                             {x.display_variable()}));
     EXPECT_TRUE(eventually([&] { return x.caption(*window) == score; })) << x.caption(*window);
