@@ -61,8 +61,11 @@ for suite in image filters threads draw files fast_paths; do
     filter='*'
     [ "$suite" = files ] && filter='PlanarConversion.*'
     # qemu-user fails an assertion of its own when the child of a fork()
-    # in a process with threads starts a thread.
-    [ "$suite" = threads ] && filter='-ThreadPool.AChildMadeByForkUsesWorkersOfItsOwn'
+    # in a process with threads starts a thread, and lists a joined thread
+    # for a while after it ended, which the count of workers would take for
+    # a worker (both run natively in the sanitized stages).
+    [ "$suite" = threads ] &&
+        filter='-ThreadPool.AChildMadeByForkUsesWorkersOfItsOwn:ThreadPool.WorkersStartOnceAndEndWithAFewerCount'
     qemu-x86_64 -cpu Opteron_G2 build/release/tests/$suite/tavik_${suite}_tests \
         --gtest_filter="$filter" --gtest_brief=1
 done
