@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace tavik_library {
 
@@ -35,7 +36,15 @@ struct TavikLoadOptions {
     /// A file whose header announces more pixels (width x height) than this
     /// is refused before any pixel memory is allocated.
     uint64_t max_pixels = uint64_t{1} << 28;
+    /// TIFF: every page of the file, one after the other along the depth
+    /// axis (the pages must be of one size and channel count); by default
+    /// the first page alone is loaded. TavikList<T>::load() gives the pages
+    /// as a list.
+    bool pages_as_depth = false;
 };
+
+/// TIFF compression on save.
+enum class TavikTiffCompression { none, lzw, deflate, packbits };
 
 /// Options of Tavik<T>::save().
 struct TavikSaveOptions {
@@ -51,6 +60,28 @@ struct TavikSaveOptions {
     /// JPEG: keep the colour at full resolution (4:4:4) instead of halving it
     /// both ways (4:2:0).
     bool jpeg_full_chroma = false;
+    /// WebP: quality of the lossy encoding, 0 (smallest) to 100 (best).
+    int webp_quality = 75;
+    /// WebP: lossless instead of lossy; the pixels load back exactly.
+    bool webp_lossless = false;
+    /// GIF: Floyd-Steinberg dithering where the colours are reduced to a
+    /// palette of at most 256.
+    bool gif_dither = false;
+    /// TIFF: how the samples are compressed.
+    TavikTiffCompression tiff_compression = TavikTiffCompression::deflate;
+    /// TIFF: 32-bit floating-point samples, which keep every value as it is
+    /// (as a float); takes precedence over sixteen_bit.
+    bool tiff_float = false;
+};
+
+/// The timing of an animation: what TavikList<T>::load() reads from an
+/// animated GIF or WebP file and what TavikList<T>::save() writes.
+struct TavikAnimation {
+    /// How long each frame shows, in milliseconds, one entry a frame. On
+    /// save, empty means 100 ms each; GIF keeps them to 10 ms.
+    std::vector<uint32_t> delays_ms;
+    /// How many times the animation plays; 0 is forever.
+    uint32_t loop_count = 0;
 };
 
 }  // namespace tavik_library
