@@ -120,6 +120,7 @@ void decode_gif(ByteSource& source, PixelSink& sink) {
     Layout screen{static_cast<uint32_t>(gif->SWidth), static_cast<uint32_t>(gif->SHeight), 4, 8};
     check_size(screen, sink.max_pixels, 1);  // before the canvas is made
     if (screen.width == 0 || screen.height == 0) throw FileError(FileErrorKind::corrupt, "is corrupt (GIF: no screen)");
+    sink.loop_count = 1;  // shown once unless the file says otherwise
     Composer composer(screen.width, screen.height);
     std::vector<uint8_t> indices;
     GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
@@ -139,7 +140,9 @@ void decode_gif(ByteSource& source, PixelSink& sink) {
                 } else if (code == APPLICATION_EXT_FUNC_CODE && first) {
                     netscape = block[0] == 11 && std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0;
                 } else if (netscape && block[0] >= 3 && block[1] == 1) {
-                    sink.loop_count = uint32_t{block[2]} | uint32_t{block[3]} << 8;
+                    // The count is of repeats after the first showing; 0 is forever.
+                    const uint32_t repeats = uint32_t{block[2]} | uint32_t{block[3]} << 8;
+                    sink.loop_count = repeats == 0 ? 0 : repeats + 1;
                 }
                 if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) fail(gif->Error, source);
             }

@@ -199,9 +199,11 @@ void encode_gif(const FrameSource& frames, const GifSettings& settings, std::FIL
         fail(gif->Error, output);
     }
     const bool animated = frames.count > 1;
-    if (animated) {
-        const GifByteType loop[3] = {1, static_cast<GifByteType>(frames.loop_count & 0xFF),
-                                     static_cast<GifByteType>(std::min<uint32_t>(frames.loop_count, 65535) >> 8)};
+    // The file counts the repeats after the first showing (0: forever);
+    // an animation shown once has no count at all.
+    if (animated && frames.loop_count != 1) {
+        const uint32_t repeats = frames.loop_count == 0 ? 0 : std::min<uint32_t>(frames.loop_count - 1, 65535);
+        const GifByteType loop[3] = {1, static_cast<GifByteType>(repeats & 0xFF), static_cast<GifByteType>(repeats >> 8)};
         if (EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
             EGifPutExtensionBlock(gif.get(), 11, "NETSCAPE2.0") == GIF_ERROR ||
             EGifPutExtensionBlock(gif.get(), 3, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif.get()) == GIF_ERROR) {

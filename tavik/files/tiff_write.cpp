@@ -1,7 +1,6 @@
-// TIFF encoding through libtiff into the output stream: one page a picture,
+// TIFF encoding through libtiff: one page a picture,
 // interleaved samples in strips of about 64 KiB, with the chosen compression
 // (and the horizontal predictor that helps LZW and Deflate).
-#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -16,37 +15,43 @@ namespace tavik_library::files {
 
 namespace {
 
+// libtiff reads back what it wrote when it links the pages, and the target
+// stream is write-only: the file is made in memory, then written out.
 struct Output {
-    std::FILE* file;
-    int write_error = 0;
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
     char last_error[200] = "";
 };
 
 tmsize_t read_file(thandle_t handle, void* target, tmsize_t count) {
-    return static_cast<tmsize_t>(std::fread(target, 1, static_cast<size_t>(count), static_cast<Output*>(handle)->file));
+    auto* output = static_cast<Output*>(handle);
+    const size_t got = std::min(static_cast<size_t>(count), output->bytes.size() - std::min(output->position, output->bytes.size()));
+    if (got != 0) std::memcpy(target, output->bytes.data() + output->position, got);
+    output->position += got;
+    return static_cast<tmsize_t>(got);
 }
 
 tmsize_t write_file(thandle_t handle, void* bytes, tmsize_t count) {
     auto* output = static_cast<Output*>(handle);
-    const size_t written = std::fwrite(bytes, 1, static_cast<size_t>(count), output->file);
-    if (written != static_cast<size_t>(count) && output->write_error == 0) output->write_error = errno ? errno : EIO;
-    return static_cast<tmsize_t>(written);
+    const size_t size = static_cast<size_t>(count);
+    if (output->position + size > output->bytes.size()) output->bytes.resize(output->position + size);
+    std::memcpy(output->bytes.data() + output->position, bytes, size);
+    output->position += size;
+    return count;
 }
 
 toff_t seek_file(thandle_t handle, toff_t offset, int whence) {
-    std::FILE* file = static_cast<Output*>(handle)->file;
-    if (::fseeko(file, static_cast<off_t>(offset), whence) != 0) return static_cast<toff_t>(-1);
-    return static_cast<toff_t>(::ftello(file));
+    auto* output = static_cast<Output*>(handle);
+    const uint64_t base = whence == SEEK_CUR ? output->position : whence == SEEK_END ? output->bytes.size() : 0;
+    const uint64_t position = base + offset;
+    if (position > (uint64_t{1} << 40)) return static_cast<toff_t>(-1);
+    output->position = static_cast<size_t>(position);
+    return position;
 }
 
 int close_nothing(thandle_t) { return 0; }
 
-toff_t size_of_file(thandle_t handle) {
-    std::FILE* file = static_cast<Output*>(handle)->file;
-    std::fflush(file);
-    struct stat status {};
-    return ::fstat(::fileno(file), &status) == 0 ? static_cast<toff_t>(status.st_size) : 0;
-}
+toff_t size_of_file(thandle_t handle) { return static_cast<Output*>(handle)->bytes.size(); }
 
 int map_nothing(thandle_t, void**, toff_t*) { return 0; }
 void unmap_nothing(thandle_t, void*, toff_t) {}
@@ -64,7 +69,6 @@ struct TiffCloser {
 };
 
 [[noreturn]] void fail(const Output& output) {
-    if (output.write_error != 0) throw FileError(FileErrorKind::unwritable, "%s", std::strerror(output.write_error));
     throw FileError(FileErrorKind::unwritable, "TIFF: %s", output.last_error);
 }
 
@@ -117,7 +121,7 @@ void write_page(TIFF* tiff, const PixelSource& source, const TiffSettings& setti
 }  // namespace
 
 void encode_tiff(const FrameSource& frames, const TiffSettings& settings, std::FILE* out) {
-    Output output{out};
+    Output output;
     std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
                                                                              TIFFOpenOptionsFree);
     if (!options) throw std::bad_alloc();
@@ -135,8 +139,8 @@ void encode_tiff(const FrameSource& frames, const TiffSettings& settings, std::F
     if (!tiff) fail(output);
     for (uint32_t i = 0; i < frames.count; ++i) write_page(tiff.get(), frames.frame(i), settings, i, frames.count, output);
     TIFF* closing = tiff.release();
-    TIFFClose(closing);  // writes nothing more after the last directory, but flushes libtiff's state
-    if (output.write_error != 0) fail(output);
+    TIFFClose(closing);
+    write_all(out, output.bytes.data(), output.bytes.size());
 }
 
 }  // namespace tavik_library::files
