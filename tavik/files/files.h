@@ -1,7 +1,15 @@
 // Image files: the options of Tavik<T>::load() and Tavik<T>::save().
 //
 // Formats: PNG (through libpng), JPEG (through TurboJPEG) and binary PNM:
-// PGM (P5, 1 channel), PPM (P6, 3 channels) and PAM (P7, 1 to 4 channels).
+// PGM (P5, 1 channel), PPM (P6, 3 channels) and PAM (P7, 1 to 4 channels);
+// where the build found their libraries, WebP (libwebp), GIF (giflib, the
+// palette by libimagequant) and TIFF (libtiff). WebP loads as RGB or RGBA;
+// GIF frames as RGB, or RGBA where any pixel is transparent; TIFF grey and
+// RGB pages, with or without alpha, of 8 or 16-bit integer or 32-bit float
+// samples as they are (float samples keep their value in float and double
+// images and are clamped into int and unsigned char ones), other TIFF kinds
+// (palette, bilevel, CMYK ...) as 8-bit RGBA. Animations and TIFF pages:
+// the first alone, or all of them through TavikList<T>::load().
 //
 // Loading recognises the format by the file's first bytes, never by its
 // name. A file becomes a width x height x 1 x channels image: grey 1, grey
@@ -13,8 +21,11 @@
 // (maximum below 256) or 16 bits. CMYK JPEGs are refused.
 //
 // Saving picks the format from the extension, in any case: .png, .jpg or
-// .jpeg, .pgm, .ppm, .pam; any other name is an error. An image of depth 1
-// and 1 to 4 channels can be saved (PGM: 1, PPM: 3, JPEG: 1 or 3). Values
+// .jpeg, .pgm, .ppm, .pnm (PGM for 1 channel, PPM for 3), .pam, .webp, .gif,
+// .tif or .tiff; any other name is an error. An image of depth 1 and 1 to 4
+// channels can be saved (PGM: 1, PPM: 3, JPEG: 1 or 3); a TIFF takes the
+// slices of a deeper image as its pages. WebP and GIF are 8-bit; grey is
+// written as colour there. Values
 // are clamped to 0..255 (or 0..65535 for 16-bit files) and truncated toward
 // zero; NaN is stored as 0. The file is written under a temporary name in the
 // same folder and renamed over the target only once complete, so a failed
@@ -34,7 +45,8 @@ namespace tavik_library {
 /// Options of Tavik<T>::load().
 struct TavikLoadOptions {
     /// A file whose header announces more pixels (width x height) than this
-    /// is refused before any pixel memory is allocated.
+    /// is refused before any pixel memory is allocated. The frames or pages
+    /// that TavikList<T>::load() reads are held to it each and all together.
     uint64_t max_pixels = uint64_t{1} << 28;
     /// TIFF: every page of the file, one after the other along the depth
     /// axis (the pages must be of one size and channel count); by default
