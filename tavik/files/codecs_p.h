@@ -117,7 +117,7 @@ private:
     bool failed_ = false;
 };
 
-enum class Format { png, jpeg, pnm, webp, gif, tiff };
+enum class Format { png, jpeg, pnm, webp, gif, tiff, bmp };
 
 // The format that the first bytes announce; FileError not_an_image otherwise.
 Format detect_format(ByteSource& source);
@@ -131,6 +131,7 @@ void decode_pnm(ByteSource& source, PixelSink& sink);
 void decode_webp(const uint8_t* data, size_t size, PixelSink& sink);
 void decode_gif(ByteSource& source, PixelSink& sink);
 void decode_tiff(const uint8_t* data, size_t size, PixelSink& sink);
+void decode_bmp(ByteSource& source, PixelSink& sink);
 // Detects the format and decodes; the file form reads `filename`.
 void decode(ByteSource& source, PixelSink& sink);
 void decode_file(const char* filename, PixelSink& sink);
@@ -168,6 +169,7 @@ bool has_tiff();
 void encode_webp(const FrameSource& frames, const WebpSettings& settings, std::FILE* out);
 void encode_gif(const FrameSource& frames, const GifSettings& settings, std::FILE* out);
 void encode_tiff(const FrameSource& frames, const TiffSettings& settings, std::FILE* out);
+void encode_bmp(const PixelSource& source, std::FILE* out);
 
 // Writes `count` bytes or throws FileError unwritable.
 void write_all(std::FILE* out, const void* bytes, size_t count);

@@ -67,13 +67,19 @@ size_t ByteSource::peek(uint8_t* target, size_t count) {
 }
 
 Format detect_format(ByteSource& source) {
-    uint8_t head[12] = {};
+    uint8_t head[16] = {};
     const size_t got = source.peek(head, sizeof head);
     if (source.failed()) throw FileError(FileErrorKind::unreadable, "cannot be read (%s)", std::strerror(EIO));
     static const uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (got >= 8 && std::memcmp(head, png_signature, 8) == 0) return Format::png;
-    if (got == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0) return Format::webp;
+    if (got >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0) return Format::webp;
     if (got >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0)) return Format::gif;
+    // "BM", then one of the sizes of a BMP header where the header begins.
+    static const uint8_t bmp_header_sizes[] = {12, 40, 52, 56, 64, 108, 124};
+    if (got == 16 && head[0] == 'B' && head[1] == 'M' && head[15] == 0 &&
+        std::memchr(bmp_header_sizes, head[14], sizeof bmp_header_sizes) != nullptr) {
+        return Format::bmp;
+    }
     // Classic TIFF (42) and BigTIFF (43), either byte order.
     if (got >= 4 && ((head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
                      (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43)))) {
@@ -86,7 +92,7 @@ Format detect_format(ByteSource& source) {
                                                     "P7 are)", head[1]);
     }
     if (got == 0) throw FileError(FileErrorKind::not_an_image, "is empty");
-    throw FileError(FileErrorKind::not_an_image, "is not a PNG, JPEG, WebP, GIF, TIFF or binary PNM image");
+    throw FileError(FileErrorKind::not_an_image, "is not a PNG, JPEG, WebP, GIF, TIFF, BMP or binary PNM image");
 }
 
 namespace {
@@ -125,6 +131,7 @@ void decode(ByteSource& source, PixelSink& sink) {
             break;
         }
         case Format::gif: decode_gif(source, sink); break;
+        case Format::bmp: decode_bmp(source, sink); break;
         case Format::webp: {
             const std::vector<uint8_t> bytes = read_rest(source);
             decode_webp(bytes.data(), bytes.size(), sink);

@@ -19,7 +19,7 @@ namespace tavik_library {
 
 namespace {
 
-enum class SaveFormat { png, jpeg, pgm, ppm, pam, pnm, webp, gif, tiff, unknown };
+enum class SaveFormat { png, jpeg, pgm, ppm, pam, pnm, webp, gif, tiff, bmp, unknown };
 
 SaveFormat format_of(const char* filename) {
     const char* slash = std::strrchr(filename, '/');
@@ -31,7 +31,7 @@ SaveFormat format_of(const char* filename) {
     } extensions[] = {{".png", SaveFormat::png}, {".jpg", SaveFormat::jpeg}, {".jpeg", SaveFormat::jpeg},
                       {".pgm", SaveFormat::pgm}, {".ppm", SaveFormat::ppm},  {".pam", SaveFormat::pam},
                       {".pnm", SaveFormat::pnm}, {".webp", SaveFormat::webp}, {".gif", SaveFormat::gif},
-                      {".tif", SaveFormat::tiff}, {".tiff", SaveFormat::tiff}};
+                      {".tif", SaveFormat::tiff}, {".tiff", SaveFormat::tiff}, {".bmp", SaveFormat::bmp}};
     for (const auto& entry : extensions) {
         if (::strcasecmp(dot, entry.extension) == 0) return entry.format;
     }
@@ -98,7 +98,7 @@ void save_images(const char* owner, const Tavik<T>* images, uint32_t count, cons
     const SaveFormat format = format_of(filename);
     if (format == SaveFormat::unknown) {
         throw TavikArgumentException("%s<%s>::save() : Cannot tell the format of file '%s' from its extension "
-                                     "(.png, .jpg, .jpeg, .pgm, .ppm, .pnm, .pam, .webp, .gif, .tif or .tiff).",
+                                     "(.png, .jpg, .jpeg, .pgm, .ppm, .pnm, .pam, .webp, .gif, .tif, .tiff or .bmp).",
                                      owner, type, filename);
     }
     const CodecNeed need = codec_need(format);
@@ -201,6 +201,7 @@ void save_images(const char* owner, const Tavik<T>* images, uint32_t count, cons
                 files::encode_webp(frames, {options.webp_quality, options.webp_lossless}, file.stream());
                 break;
             case SaveFormat::gif: files::encode_gif(frames, {options.gif_dither}, file.stream()); break;
+            case SaveFormat::bmp: files::encode_bmp(source, file.stream()); break;
             case SaveFormat::tiff:
                 files::encode_tiff(frames, {static_cast<files::TiffCompression>(options.tiff_compression)},
                                    file.stream());

@@ -55,3 +55,15 @@ im "${colour[@]}" "${grey[@]}" -strip -define quantum:format=floating-point -dep
 im "${colour[@]}" -strip -colors 16 -type palette -compress lzw "$out/palette.tif"
 im "${colour[@]}" "${grey[@]}" -strip -threshold 50% -type bilevel -depth 1 -compress none "$out/bilevel.tif"
 tiffcp -c lzw "$out/rgb8_lzw.tif" "$out/rgb16.tif" "$out/grey8.tif" "$out/pages.tif"
+
+# BMP: 1, 4 and 8-bit palettes, RLE8, 16-bit 5-6-5 and 32-bit with alpha
+# (BITFIELDS under a version 5 header), 24-bit, and the 12-byte OS/2 header.
+# (ImageMagick writes neither RLE4 nor top-down rows: the tests make those.)
+im "${colour[@]}" -strip -type truecolor BMP3:"$out/rgb24.bmp"
+im "${colour[@]}" -strip -colors 200 -type palette -compress none BMP3:"$out/palette8.bmp"
+im "${colour[@]}" -strip -colors 16 -type palette -compress none BMP3:"$out/palette4.bmp"
+im "${colour[@]}" -strip -colors 2 -type palette BMP3:"$out/palette1.bmp"
+im "${colour[@]}" -strip -colors 100 -type palette -compress RLE BMP3:"$out/rle8.bmp"
+im "${colour[@]}" "${alpha[@]}" -strip BMP:"$out/rgba32.bmp"
+im "${colour[@]}" -strip -define bmp:subtype=RGB565 BMP:"$out/rgb565.bmp"
+im "${colour[@]}" -strip -colors 16 BMP2:"$out/core.bmp"

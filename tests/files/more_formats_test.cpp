@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "files_fixture.h"
@@ -67,7 +68,10 @@ TEST_F(MoreFormats, LoadAsImageMagickReadsThem) {
         {"rgb8_lzw.tif", 3, 8, 0},        {"rgb8_deflate.tif", 3, 8, 0},    {"rgb8_packbits.tif", 3, 8, 0},
         {"rgba8.tif", 4, 8, 0},           {"rgb16.tif", 3, 16, 0},          {"rgba16.tif", 4, 16, 0},
         {"grey16.tif", 1, 16, 0},         {"rgb8_tiles.tif", 3, 8, 0},      {"rgb8_planes.tif", 3, 8, 0},
-        {"palette.tif", 4, 8, 1},         {"bilevel.tif", 4, 8, 0},
+        {"palette.tif", 4, 8, 1},         {"bilevel.tif", 4, 8, 0},         {"rgb24.bmp", 3, 8, 0},
+        {"palette8.bmp", 3, 8, 0},        {"palette4.bmp", 3, 8, 0},        {"palette1.bmp", 3, 8, 0},
+        {"rle8.bmp", 3, 8, 0},            {"rgba32.bmp", 4, 8, 0},          {"rgb565.bmp", 3, 8, 0},
+        {"core.bmp", 3, 8, 0},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
@@ -145,6 +149,70 @@ TEST_F(MoreFormats, AnimationsLoadAsListsOfComposedFrames) {
     }
 }
 
+// A BMP file of the given header (40 bytes), palette and pixel bytes.
+std::vector<uint8_t> bmp_file(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                              const std::vector<uint8_t>& palette, const std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t> file(54);
+    const auto put = [&](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    file[0] = 'B', file[1] = 'M';
+    put(2, static_cast<uint32_t>(54 + palette.size() + pixels.size()), 4);
+    put(10, static_cast<uint32_t>(54 + palette.size()), 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    put(30, compression, 4);
+    put(46, static_cast<uint32_t>(palette.size() / 4), 4);
+    file.insert(file.end(), palette.begin(), palette.end());
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    return file;
+}
+
+// What ImageMagick does not write: RLE4 with an absolute run, a move and a
+// skipped pixel, and rows stored top-down.
+TEST_F(MoreFormats, BmpRle4AndTopDownRows) {
+    // Palette: black, red, green, blue (stored blue, green, red, 0).
+    const std::vector<uint8_t> palette = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
+    // Rows bottom-up: a run of 5 alternating 1 and 2; 3 pixels as they are
+    // (3, 0, 1) and a run of two 2s; a move right by 2, a run of three 3s, the end.
+    const std::vector<uint8_t> codes = {5, 0x12, 0, 0, 0, 3, 0x30, 0x10, 2, 0x22, 0, 0, 0, 2, 2, 0, 3, 0x33, 0, 1};
+    const std::string rle4 = file("rle4.bmp");
+    write_bytes(rle4, bmp_file(5, 3, 4, 2, palette, codes));
+    const Tavik<int> image = Tavik<int>::get_load(rle4.c_str());
+    ASSERT_EQ(image.channels, 3u);
+    const std::vector<int> indices = {0, 0, 3, 3, 3, 3, 0, 1, 2, 2, 1, 2, 1, 2, 1};
+    const int rgb[4][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    std::vector<int> expected(45);
+    for (size_t i = 0; i < 15; ++i) {
+        for (int c = 0; c < 3; ++c) expected[c * 15 + i] = rgb[indices[i]][c];
+    }
+    EXPECT_EQ(elements(image), expected);
+    EXPECT_EQ(imagemagick_rgba(rle4, 8), as_rgba(image, 255));
+
+    // The 24-bit file with its rows reversed and a negative height.
+    std::vector<uint8_t> bytes = read_bytes(file("rgb24.bmp"));
+    const uint32_t offset = bytes[10] | bytes[11] << 8, stride = (23 * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> flipped(bytes.begin(), bytes.begin() + offset);
+    for (int row = 16; row >= 0; --row) {
+        flipped.insert(flipped.end(), bytes.begin() + offset + row * stride, bytes.begin() + offset + (row + 1) * stride);
+    }
+    const int32_t negative = -17;
+    std::memcpy(&flipped[22], &negative, 4);
+    write_bytes(file("top_down.bmp"), flipped);
+    EXPECT_EQ(elements(Tavik<int>::get_load(file("top_down.bmp").c_str())),
+              elements(Tavik<int>::get_load(file("rgb24.bmp").c_str())));
+
+    // An index beyond the palette, and a run past the last row, are refused.
+    const std::vector<uint8_t> beyond = {0, 0, 0, 0, 255, 255, 255, 0};
+    write_bytes(file("beyond.bmp"), bmp_file(2, 1, 8, 0, beyond, {0, 2, 0, 0}));
+    EXPECT_THROW(Tavik<int>::get_load(file("beyond.bmp").c_str()), TavikArgumentException);
+    write_bytes(file("moved.bmp"), bmp_file(4, 2, 8, 1, beyond, {0, 2, 0, 5, 2, 1, 0, 1}));
+    EXPECT_THROW(Tavik<int>::get_load(file("moved.bmp").c_str()), TavikArgumentException);
+}
+
 // A TIFF of three pages: a list of three, the first alone, or along the
 // depth when they share a shape.
 TEST_F(MoreFormats, TiffPages) {
@@ -166,7 +234,7 @@ TEST_F(MoreFormats, TiffPages) {
 }
 
 // Every pixel type and channel count round trips exactly through TIFF (8,
-// 16-bit and float), lossless WebP and GIF (at most 256 colours).
+// 16-bit and float), lossless WebP, GIF (at most 256 colours) and BMP.
 template <typename T>
 void round_trip_every_format(const std::filesystem::path& folder) {
     for (uint32_t channels = 1; channels <= 4; ++channels) {
@@ -186,7 +254,8 @@ void round_trip_every_format(const std::filesystem::path& folder) {
         floating.tiff_float = true;
         floating.tiff_compression = TavikTiffCompression::packbits;
         lossless.webp_lossless = true;
-        const Case cases[] = {{".tif", {}}, {".tif", sixteen}, {".tif", floating}, {".webp", lossless}, {".gif", {}}};
+        const Case cases[] = {{".tif", {}},         {".tif", sixteen}, {".tif", floating},
+                              {".webp", lossless}, {".gif", {}},     {".bmp", {}}};
         for (const Case& c : cases) {
             // 16-bit samples give their high byte in unsigned char images.
             if (std::is_same_v<T, unsigned char> && c.options.sixteen_bit) continue;
@@ -203,7 +272,7 @@ void round_trip_every_format(const std::filesystem::path& folder) {
                 }
             }
             EXPECT_EQ(got, want);
-            if (std::string(c.extension) == ".tif") {
+            if (std::string(c.extension) == ".tif" || (std::string(c.extension) == ".bmp" && channels >= 3)) {
                 EXPECT_EQ(loaded.channels, channels);
             }
         }
@@ -372,7 +441,7 @@ TEST_F(NewFormatErrors, PixelLimitOverTheFrames) {
 TEST_F(NewFormatErrors, TruncatedAndDamagedFiles) {
     Tavik<unsigned char> picture(20, 12, 1, 4);
     for (uint32_t i = 0; i < picture.size(); ++i) picture.data[i] = static_cast<unsigned char>(i * 31);
-    for (const char* name : {"whole.webp", "whole.gif", "whole.tif"}) {
+    for (const char* name : {"whole.webp", "whole.gif", "whole.tif", "whole.bmp"}) {
         SCOPED_TRACE(name);
         picture.save(path(name).c_str());
         const std::vector<uint8_t> bytes = read_bytes(path(name));

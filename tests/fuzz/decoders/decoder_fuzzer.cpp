@@ -1,6 +1,6 @@
 // libFuzzer entry for one image-file decoder, chosen when this file is built:
 // TAVIK_FUZZ_DECODER is 0 for PNG, 1 for JPEG, 2 for binary PNM, 3 for WebP,
-// 4 for GIF, 5 for TIFF. Every input is a file's bytes; a decoder may refuse
+// 4 for GIF, 5 for TIFF, 6 for BMP. Every input is a file's bytes; a decoder may refuse
 // it, never crash or read outside it.
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #elif TAVIK_FUZZ_DECODER == 2
         if (files::detect_format(source) != files::Format::pnm) return 0;
         files::decode_pnm(source, sink);
+#elif TAVIK_FUZZ_DECODER == 6
+        files::decode_bmp(source, sink);
 #else
         // Every frame or page of the file, each and all within the limit.
         files::ListSink<unsigned char> frames;
