@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace tavik_library::files {
 
@@ -49,6 +50,9 @@ public:
     virtual void frame(uint32_t delay_ms) { (void)delay_ms; }
     // Set by the decoder of a file that holds a loop count (0: forever).
     uint32_t loop_count = 0;
+    // Whether pictures stay as stored instead of turned upright by their
+    // EXIF (or TIFF) orientation.
+    bool keep_orientation = false;
 
 protected:
     ~PixelSink() = default;
@@ -63,6 +67,26 @@ public:
 
 protected:
     ~PixelSource() = default;
+};
+
+// The EXIF orientation, 1 (upright) to 8, of a JPEG file or of EXIF data
+// that begins "Exif\0\0"; 1 where none is given or the build has no libexif.
+int exif_orientation(const uint8_t* data, size_t size);
+
+// Takes a picture as stored and hands it on to `target` turned upright by
+// an orientation (2 to 8, as EXIF numbers them) once finish() is called.
+class OrientingSink final : public PixelSink {
+public:
+    OrientingSink(PixelSink& target, int orientation);
+    void begin(const Layout& layout) override;
+    void put_rows(uint32_t y, uint32_t count, const void* samples) override;
+    void finish();
+
+private:
+    PixelSink& target_;
+    int orientation_;
+    Layout layout_;
+    std::vector<uint8_t> stored_;
 };
 
 // Pictures to encode as the frames of an animation or the pages of a file;

@@ -127,7 +127,14 @@ void decode(ByteSource& source, PixelSink& sink) {
         case Format::pnm: decode_pnm(source, sink); break;
         case Format::jpeg: {
             const std::vector<uint8_t> bytes = read_rest(source);
-            decode_jpeg(bytes.data(), bytes.size(), sink);
+            const int orientation = sink.keep_orientation ? 1 : exif_orientation(bytes.data(), bytes.size());
+            if (orientation == 1) {
+                decode_jpeg(bytes.data(), bytes.size(), sink);
+            } else {
+                OrientingSink upright(sink, orientation);
+                decode_jpeg(bytes.data(), bytes.size(), upright);
+                upright.finish();
+            }
             break;
         }
         case Format::gif: decode_gif(source, sink); break;

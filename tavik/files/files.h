@@ -53,6 +53,10 @@ struct TavikLoadOptions {
     /// the first page alone is loaded. TavikList<T>::load() gives the pages
     /// as a list.
     bool pages_as_depth = false;
+    /// JPEG, WebP and TIFF: keep the picture as stored; by default one
+    /// whose EXIF (TIFF: its own) orientation says it is turned or mirrored
+    /// loads upright, as a viewer shows it.
+    bool keep_orientation = false;
 };
 
 /// TIFF compression on save.

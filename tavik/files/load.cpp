@@ -27,6 +27,7 @@ Tavik<T> load_file(const char* filename, const TavikLoadOptions& options, const 
     if (options.pages_as_depth) return load_pages_as_depth<T>(filename, options, operation);
     files::ImageSink<T> sink;
     sink.max_pixels = options.max_pixels;
+    sink.keep_orientation = options.keep_orientation;
     try {
         files::decode_file(filename, sink);
     } catch (const files::FileError& error) {
@@ -41,6 +42,7 @@ files::ListSink<T> load_all(const char* owner, const char* filename, const Tavik
                             const char* operation) {
     files::ListSink<T> sink;
     sink.max_pixels = options.max_pixels;
+    sink.keep_orientation = options.keep_orientation;
     try {
         files::decode_file(filename, sink);
         sink.finish();

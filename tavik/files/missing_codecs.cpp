@@ -37,4 +37,9 @@ void decode_tiff(const uint8_t*, size_t, PixelSink&) { refuse("TIFF", "libtiff")
 void encode_tiff(const FrameSource&, const TiffSettings&, std::FILE*) { refuse("TIFF", "libtiff"); }
 #endif
 
+#ifndef TAVIK_HAS_EXIF
+// Without libexif every picture loads as stored.
+int exif_orientation(const uint8_t*, size_t) { return 1; }
+#endif
+
 }  // namespace tavik_library::files

@@ -176,6 +176,20 @@ bool read_direct(TIFF* tiff, const Page& page, uint8_t* picture) {
     return true;
 }
 
+void decode_page(TIFF* tiff, const Messages& messages, const Memory& memory, PixelSink& sink);
+
+// A page turned upright by its orientation tag unless the sink keeps it.
+void decode_page_upright(TIFF* tiff, const Messages& messages, const Memory& memory, PixelSink& sink) {
+    const uint16_t orientation = field<uint16_t>(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    if (sink.keep_orientation || orientation <= ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) {
+        decode_page(tiff, messages, memory, sink);
+        return;
+    }
+    OrientingSink upright(sink, orientation);
+    decode_page(tiff, messages, memory, upright);
+    upright.finish();
+}
+
 void decode_page(TIFF* tiff, const Messages& messages, const Memory& memory, PixelSink& sink) {
     Page page = describe(tiff);
     const bool direct = page.layout.channels != 0;
@@ -196,7 +210,9 @@ void decode_page(TIFF* tiff, const Messages& messages, const Memory& memory, Pix
         return;
     }
     std::vector<uint32_t> picture(size_t{layout.width} * layout.height);
-    if (!TIFFReadRGBAImageOriented(tiff, layout.width, layout.height, picture.data(), ORIENTATION_TOPLEFT, 0)) {
+    // As stored: the orientation is applied above, for every kind alike.
+    const int stored = field<uint16_t>(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    if (!TIFFReadRGBAImageOriented(tiff, layout.width, layout.height, picture.data(), stored, 0)) {
         fail(messages, memory);
     }
     // Each pixel packs R, G, B, A from the low byte up.
@@ -227,7 +243,7 @@ void decode_tiff(const uint8_t* data, size_t size, PixelSink& sink) {
     if (!tiff) fail(messages, memory);
     for (uint32_t page = 0;; ++page) {
         sink.frame(0);
-        decode_page(tiff.get(), messages, memory, sink);
+        decode_page_upright(tiff.get(), messages, memory, sink);
         if (!sink.all_frames) break;
         // A loop of directories is libtiff's to notice; a bound keeps the
         // count of pages sane too.

@@ -5,6 +5,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,28 @@ void decode_still(const uint8_t* data, size_t size, const Layout& layout, PixelS
     WebPFreeDecBuffer(&config.output);  // frees nothing of ours: the memory is external
     if (status != VP8_STATUS_OK) fail_status(status);
     sink.put_rows(0, layout.height, pixels.data());
+}
+
+struct DemuxDeleter {
+    void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
+};
+
+// The orientation in the file's EXIF chunk, 1 without one.
+int orientation_of(const uint8_t* data, size_t size) {
+    const WebPData bytes = {data, size};
+    std::unique_ptr<WebPDemuxer, DemuxDeleter> demuxer(WebPDemux(&bytes));
+    if (!demuxer || !(WebPDemuxGetI(demuxer.get(), WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG)) return 1;
+    WebPChunkIterator chunk;
+    if (!WebPDemuxGetChunk(demuxer.get(), "EXIF", 1, &chunk)) return 1;
+    // The chunk holds the EXIF data with or without its "Exif\0\0" prefix.
+    static const uint8_t prefix[6] = {'E', 'x', 'i', 'f', 0, 0};
+    std::vector<uint8_t> exif(prefix, prefix + 6);
+    const uint8_t* begin = chunk.chunk.bytes;
+    size_t length = chunk.chunk.size;
+    if (length >= 6 && std::memcmp(begin, prefix, 6) == 0) begin += 6, length -= 6;
+    exif.insert(exif.end(), begin, begin + length);
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return exif_orientation(exif.data(), exif.size());
 }
 
 struct AnimationDeleter {
@@ -98,9 +121,17 @@ void decode_webp(const uint8_t* data, size_t size, PixelSink& sink) {
     layout.channels = features.has_alpha ? 4 : 3;
     if (features.has_animation) {
         decode_animation(data, size, layout, sink);
-    } else {
-        decode_still(data, size, layout, sink);
+        return;
     }
+    const int orientation = sink.keep_orientation ? 1 : orientation_of(data, size);
+    if (orientation == 1) {
+        decode_still(data, size, layout, sink);
+        return;
+    }
+    OrientingSink upright(sink, orientation);
+    sink.frame(0);
+    decode_still(data, size, layout, upright);
+    upright.finish();
 }
 
 }  // namespace tavik_library::files

@@ -67,3 +67,11 @@ im "${colour[@]}" -strip -colors 100 -type palette -compress RLE BMP3:"$out/rle8
 im "${colour[@]}" "${alpha[@]}" -strip BMP:"$out/rgba32.bmp"
 im "${colour[@]}" -strip -define bmp:subtype=RGB565 BMP:"$out/rgb565.bmp"
 im "${colour[@]}" -strip -colors 16 BMP2:"$out/core.bmp"
+
+# TIFF in each of the eight orientations, RGB and palette (which libtiff
+# reads through its RGBA reader).
+orientations=(TopLeft TopRight BottomRight BottomLeft LeftTop RightTop RightBottom LeftBottom)
+for i in "${!orientations[@]}"; do
+    im "${colour[@]}" -strip -orient "${orientations[$i]}" -compress lzw "$out/orient$((i + 1)).tif"
+    im "${colour[@]}" -strip -colors 16 -type palette -orient "${orientations[$i]}" "$out/orient$((i + 1))_palette.tif"
+done

@@ -213,6 +213,73 @@ TEST_F(MoreFormats, BmpRle4AndTopDownRows) {
     EXPECT_THROW(Tavik<int>::get_load(file("moved.bmp").c_str()), TavikArgumentException);
 }
 
+// EXIF data holding one orientation, "Exif\0\0" and a little-endian TIFF
+// block whose first directory has the one entry.
+std::vector<uint8_t> exif_block(uint16_t orientation) {
+    return {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,  // header, directory at 8
+            1, 0,                                                    // one entry
+            0x12, 0x01, 3, 0, 1, 0, 0, 0,                            // orientation, SHORT, 1 value
+            static_cast<uint8_t>(orientation), 0, 0, 0,              // the value
+            0, 0, 0, 0};                                             // no next directory
+}
+
+// ImageMagick's own reading, turned upright by the orientation it finds.
+std::vector<uint32_t> imagemagick_upright(const std::string& file) {
+    return imagemagick_rgba(file + "' -auto-orient '", 8);
+}
+
+// A picture whose JPEG EXIF or TIFF orientation says it is turned or
+// mirrored loads upright, as ImageMagick turns it; keep_orientation loads
+// it as stored.
+TEST_F(MoreFormats, OrientationTurnsThePictureUpright) {
+    const std::string make_plain =
+        "/usr/bin/convert rose: -resize '23x17!' -strip -quality 95 -sampling-factor 1x1 '" + file("plain.jpg") + "'";
+    ASSERT_EQ(std::system(make_plain.c_str()), 0);
+    const std::vector<uint8_t> plain = read_bytes(file("plain.jpg"));
+    ASSERT_GT(plain.size(), 2u);
+    TavikLoadOptions keep;
+    keep.keep_orientation = true;
+    for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const bool turned = orientation >= 5;
+        // The EXIF block goes in an APP1 segment just after the start marker.
+        const std::vector<uint8_t> exif = exif_block(orientation);
+        std::vector<uint8_t> bytes(plain.begin(), plain.begin() + 2);
+        const size_t length = exif.size() + 2;
+        bytes.insert(bytes.end(), {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+        bytes.insert(bytes.end(), exif.begin(), exif.end());
+        bytes.insert(bytes.end(), plain.begin() + 2, plain.end());
+        const std::string name = file("orient" + std::to_string(orientation) + ".jpg");
+        write_bytes(name, bytes);
+        for (const std::string& each : {name, file("orient" + std::to_string(orientation) + ".tif"),
+                                        file("orient" + std::to_string(orientation) + "_palette.tif")}) {
+            SCOPED_TRACE(each);
+            const Tavik<unsigned char> image = Tavik<unsigned char>::get_load(each.c_str());
+            EXPECT_EQ(image.width, turned ? 17u : 23u);
+            // Palette entries within 1, as in LoadAsImageMagickReadsThem.
+            const uint32_t tolerance = each.find("palette") != std::string::npos ? 1 : 0;
+            EXPECT_LE(largest_difference(as_rgba(image, 255), imagemagick_upright(each)), tolerance);
+            const Tavik<unsigned char> stored = Tavik<unsigned char>::get_load(each.c_str(), keep);
+            EXPECT_EQ(stored.width, 23u);
+        }
+    }
+
+    // WebP keeps its EXIF data in a chunk of its own (webpmux puts it there).
+    Tavik<unsigned char> picture(5, 3, 1, 3);
+    for (uint32_t i = 0; i < picture.size(); ++i) picture.data[i] = static_cast<unsigned char>(i * 17);
+    TavikSaveOptions lossless;
+    lossless.webp_lossless = true;
+    picture.save(file("plain.webp").c_str(), lossless);
+    const std::vector<uint8_t> exif = exif_block(6);
+    write_bytes(file("orient6.exif"), std::vector<uint8_t>(exif.begin() + 6, exif.end()));
+    ASSERT_EQ(std::system(("webpmux -set exif '" + file("orient6.exif") + "' '" + file("plain.webp") + "' -o '" +
+                           file("orient6.webp") + "' >/dev/null 2>&1").c_str()), 0);
+    const Tavik<unsigned char> upright = Tavik<unsigned char>::get_load(file("orient6.webp").c_str());
+    ASSERT_EQ(upright.width, 3u);
+    // Orientation 6 shows the picture turned a quarter clockwise.
+    EXPECT_EQ(as_rgba(upright, 255), imagemagick_rgba(file("plain.webp") + "' -rotate 90 '", 8));
+}
+
 // A TIFF of three pages: a list of three, the first alone, or along the
 // depth when they share a shape.
 TEST_F(MoreFormats, TiffPages) {
