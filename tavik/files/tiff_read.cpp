@@ -22,12 +22,14 @@ struct Memory {
     const uint8_t* data;
     size_t size;
     size_t position;
+    bool short_read = false;  // libtiff asked for bytes past the end
 };
 
 tmsize_t read_memory(thandle_t handle, void* target, tmsize_t count) {
     auto* memory = static_cast<Memory*>(handle);
     const size_t got = std::min(static_cast<size_t>(count), memory->size - std::min(memory->position, memory->size));
     if (got != 0) std::memcpy(target, memory->data + memory->position, got);
+    if (got < static_cast<size_t>(count)) memory->short_read = true;
     memory->position += got;
     return static_cast<tmsize_t>(got);
 }
@@ -66,7 +68,7 @@ struct TiffCloser {
 
 [[noreturn]] void fail(const Messages& messages, const Memory& memory) {
     // A read past the end is a truncated file; anything else is damage.
-    if (memory.position >= memory.size) throw FileError(FileErrorKind::truncated, "is truncated");
+    if (memory.short_read) throw FileError(FileErrorKind::truncated, "is truncated");
     throw FileError(FileErrorKind::corrupt, "is corrupt (TIFF: %s)", messages.last_error);
 }
 
@@ -229,7 +231,7 @@ void decode_page(TIFF* tiff, const Messages& messages, const Memory& memory, Pix
 }  // namespace
 
 void decode_tiff(const uint8_t* data, size_t size, PixelSink& sink) {
-    Memory memory{data, size, 0};
+    Memory memory{data, size, 0, false};
     Messages messages;
     std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
                                                                              TIFFOpenOptionsFree);

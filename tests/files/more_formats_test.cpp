@@ -503,6 +503,68 @@ TEST_F(NewFormatErrors, PixelLimitOverTheFrames) {
     EXPECT_EQ(loaded.size, 3u);
 }
 
+// Sets the width and height of a little-endian TIFF's first page.
+void patch_tiff_size(std::vector<uint8_t>& tiff, uint32_t width, uint32_t height) {
+    const auto u16 = [&](size_t at) { return uint32_t{tiff[at]} | uint32_t{tiff[at + 1]} << 8; };
+    const size_t directory = u16(4) | u16(6) << 16;
+    for (uint32_t i = 0; i < u16(directory); ++i) {
+        const size_t entry = directory + 2 + 12 * i;
+        const uint32_t tag = u16(entry);
+        if (tag != 256 && tag != 257) continue;
+        const uint32_t value = tag == 256 ? width : height;
+        tiff[entry + 2] = 4;  // LONG
+        for (int b = 0; b < 4; ++b) tiff[entry + 8 + b] = static_cast<uint8_t>(value >> (8 * b));
+    }
+}
+
+// A small file that announces a huge picture is refused by its header,
+// before any pixel memory: the whole 2^32 range of each format's sizes.
+TEST_F(MoreFormats, HugeAnnouncedPicturesAreRefusedByTheirHeader) {
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, ';'};
+    std::vector<uint8_t> tiff = read_bytes(file("grey8.tif"));
+    patch_tiff_size(tiff, 100000, 100000);
+    std::vector<uint8_t> bmp = read_bytes(file("rgb24.bmp"));
+    for (int b = 0; b < 4; ++b) bmp[18 + b] = bmp[22 + b] = b == 3 ? 0x7F : 0xFF;  // 2^31 - 1 each way
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* announced;
+    } cases[] = {
+        {"huge.gif", gif, "65535x65535"},
+        {"huge.tif", tiff, "100000x100000"},
+        {"huge.bmp", bmp, "2147483647x2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = file(c.name);
+        write_bytes(name, c.bytes);
+        for (bool list : {false, true}) {
+            const std::string text = list ? TAVIK_THROWN_MESSAGE(TavikList<unsigned char>().load(name.c_str()),
+                                                                 TavikArgumentException)
+                                          : TAVIK_THROWN_MESSAGE(Tavik<unsigned char>::get_load(name.c_str()),
+                                                                 TavikArgumentException);
+            EXPECT_NE(text.find(std::string("announces ") + c.announced + " pixels, more than the limit of 268435456"),
+                      std::string::npos)
+                << text;
+        }
+    }
+    // Sizes whose byte counts overflow libtiff's own arithmetic: it refuses them.
+    patch_tiff_size(tiff, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    write_bytes(file("huger.tif"), tiff);
+    EXPECT_THROW(Tavik<unsigned char>::get_load(file("huger.tif").c_str()), TavikArgumentException);
+
+    // WebP's sizes stop below the default limit: a lower one holds for
+    // stills and animations alike.
+    TavikLoadOptions options;
+    options.max_pixels = 390;
+    for (const char* name : {"lossy.webp", "animated.webp", "animated.gif", "pages.tif", "rle8.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::string text =
+            TAVIK_THROWN_MESSAGE(TavikList<int>().load(file(name).c_str(), options), TavikArgumentException);
+        EXPECT_NE(text.find("announces 23x17 pixels, more than the limit of 390"), std::string::npos) << text;
+    }
+}
+
 // Cut and damaged files of each new format are refused, never read outside
 // their bytes, and leave the image as it was.
 TEST_F(NewFormatErrors, TruncatedAndDamagedFiles) {
