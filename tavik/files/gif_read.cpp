@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "tavik/files/codecs_p.h"
@@ -111,6 +112,45 @@ private:
     int disposal_ = DISPOSAL_UNSPECIFIED;
 };
 
+// Interlaced rows come every 8th from 0, every 8th from 4, every 4th from
+// 2, every 2nd from 1; the callback gets each row's number in file order.
+template <typename Row>
+void read_rows(GifFileType* gif, const ByteSource& source, const GifImageDesc& place, uint8_t* line, Row row) {
+    static const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (place.Interlace ? 4 : 1); ++pass) {
+        const int start = place.Interlace ? starts[pass] : 0, step = place.Interlace ? steps[pass] : 1;
+        for (int y = start; y < place.Height; y += step) {
+            if (DGifGetLine(gif, line ? line : row.target(y), place.Width) == GIF_ERROR) fail(gif->Error, source);
+            row(y);
+        }
+    }
+}
+
+void decode_opaque_frame(GifFileType* gif, const ByteSource& source, const GifImageDesc& place,
+                         const ColorMapObject* palette, PixelSink& sink) {
+    const uint32_t width = static_cast<uint32_t>(place.Width);
+    sink.begin({width, static_cast<uint32_t>(place.Height), 3, 8});
+    // The palette as 256 colours, an index beyond it black.
+    uint8_t colours[256][3] = {};
+    for (int i = 0; palette && i < std::min(palette->ColorCount, 256); ++i) {
+        colours[i][0] = palette->Colors[i].Red, colours[i][1] = palette->Colors[i].Green;
+        colours[i][2] = palette->Colors[i].Blue;
+    }
+    std::vector<uint8_t> line(width), rgb(size_t{width} * 3);
+    struct Put {
+        PixelSink& sink;
+        const uint8_t (*colours)[3];
+        const std::vector<uint8_t>& line;
+        std::vector<uint8_t>& rgb;
+        uint8_t* target(int) { return nullptr; }
+        void operator()(int y) {
+            for (size_t x = 0; x < line.size(); ++x) std::memcpy(&rgb[x * 3], colours[line[x]], 3);
+            sink.put_rows(static_cast<uint32_t>(y), 1, rgb.data());
+        }
+    } put{sink, colours, line, rgb};
+    read_rows(gif, source, place, line.data(), put);
+}
+
 }  // namespace
 
 void decode_gif(ByteSource& source, PixelSink& sink) {
@@ -121,7 +161,7 @@ void decode_gif(ByteSource& source, PixelSink& sink) {
     check_size(screen, sink.max_pixels, 1);  // before the canvas is made
     if (screen.width == 0 || screen.height == 0) throw FileError(FileErrorKind::corrupt, "is corrupt (GIF: no screen)");
     sink.loop_count = 1;  // shown once unless the file says otherwise
-    Composer composer(screen.width, screen.height);
+    std::optional<Composer> composer;  // made once a frame needs the canvas
     std::vector<uint8_t> indices;
     GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     uint32_t frames = 0;
@@ -153,25 +193,31 @@ void decode_gif(ByteSource& source, PixelSink& sink) {
         if (DGifGetImageDesc(gif.get()) == GIF_ERROR) fail(gif->Error, source);
         const GifImageDesc place = gif->Image;
         if (place.Width <= 0 || place.Height <= 0) fail(D_GIF_ERR_WRONG_RECORD, source);
+        const ColorMapObject* palette = place.ColorMap ? place.ColorMap : gif->SColorMap;
+        // The first frame alone, opaque and covering the screen, needs no
+        // canvas: its rows go to the sink as they are decoded.
+        if (frames == 0 && !sink.all_frames && place.Left == 0 && place.Top == 0 &&
+            uint32_t(place.Width) == screen.width && uint32_t(place.Height) == screen.height &&
+            control.TransparentColor == NO_TRANSPARENT_COLOR) {
+            sink.frame(static_cast<uint32_t>(control.DelayTime) * 10);
+            decode_opaque_frame(gif.get(), source, place, palette, sink);
+            return;
+        }
         // A frame's own size is within the limit too: its indices are kept.
         check_size({static_cast<uint32_t>(place.Width), static_cast<uint32_t>(place.Height), 1, 8}, sink.max_pixels, 1);
         indices.assign(size_t(place.Width) * size_t(place.Height), 0);
-        // Interlaced rows come every 8th from 0, every 8th from 4, every
-        // 4th from 2, every 2nd from 1.
-        static const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
-        for (int pass = 0; pass < (place.Interlace ? 4 : 1); ++pass) {
-            const int start = place.Interlace ? starts[pass] : 0, step = place.Interlace ? steps[pass] : 1;
-            for (int row = start; row < place.Height; row += step) {
-                if (DGifGetLine(gif.get(), &indices[size_t(row) * place.Width], place.Width) == GIF_ERROR) {
-                    fail(gif->Error, source);
-                }
-            }
-        }
-        const ColorMapObject* palette = place.ColorMap ? place.ColorMap : gif->SColorMap;
-        composer.dispose();
-        composer.draw(place, indices, palette, control.TransparentColor, control.DisposalMode);
+        struct Keep {
+            std::vector<uint8_t>& indices;
+            size_t width;
+            uint8_t* target(int y) { return &indices[size_t(y) * width]; }
+            void operator()(int) {}
+        } keep{indices, size_t(place.Width)};
+        read_rows(gif.get(), source, place, nullptr, keep);
+        if (!composer) composer.emplace(screen.width, screen.height);
+        composer->dispose();
+        composer->draw(place, indices, palette, control.TransparentColor, control.DisposalMode);
         sink.frame(static_cast<uint32_t>(control.DelayTime) * 10);
-        composer.emit(sink);
+        composer->emit(sink);
         control = {DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
         ++frames;
         // giflib keeps a record of every frame it has read; only ours is needed.

@@ -180,6 +180,28 @@ bool read_direct(TIFF* tiff, const Page& page, uint8_t* picture) {
 
 void decode_page(TIFF* tiff, const Messages& messages, const Memory& memory, PixelSink& sink);
 
+// The common case of interleaved strips holding just the kept samples:
+// each strip goes to the sink as it is decoded, with no copy of the picture.
+bool streams(TIFF* tiff, const Page& page) {
+    return !TIFFIsTiled(tiff) && !page.planes && !page.inverted && page.samples == page.layout.channels;
+}
+
+bool read_strips(TIFF* tiff, const Layout& layout, PixelSink& sink) {
+    const uint32_t rows = std::min(field<uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, layout.height), layout.height);
+    const tmsize_t block_size = TIFFStripSize(tiff);
+    if (rows == 0 || block_size <= 0 || static_cast<uint64_t>(block_size) < uint64_t{rows} * layout.row_bytes()) {
+        return false;
+    }
+    std::vector<uint8_t> block(static_cast<size_t>(block_size));
+    for (uint32_t y = 0; y < layout.height; y += rows) {
+        const uint32_t count = std::min(rows, layout.height - y);
+        const tmsize_t got = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y, 0), block.data(), block_size);
+        if (got < 0 || static_cast<uint64_t>(got) < uint64_t{count} * layout.row_bytes()) return false;
+        sink.put_rows(y, count, block.data());
+    }
+    return true;
+}
+
 // A page turned upright by its orientation tag unless the sink keeps it.
 void decode_page_upright(TIFF* tiff, const Messages& messages, const Memory& memory, PixelSink& sink) {
     const uint16_t orientation = field<uint16_t>(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
@@ -205,6 +227,10 @@ void decode_page(TIFF* tiff, const Messages& messages, const Memory& memory, Pix
     }
     sink.begin(page.layout);  // the size check comes before any allocation
     const Layout& layout = page.layout;
+    if (direct && streams(tiff, page)) {
+        if (!read_strips(tiff, layout, sink)) fail(messages, memory);
+        return;
+    }
     if (direct) {
         std::vector<uint8_t> picture(layout.row_bytes() * layout.height);
         if (!read_direct(tiff, page, picture.data())) fail(messages, memory);
