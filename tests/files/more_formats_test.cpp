@@ -433,7 +433,58 @@ TEST_F(RoundTrips, GifOfManyColours) {
     }
 }
 
+// Over random shapes in all four dimensions: the paths that hand rows on as
+// they are decoded (TIFF strips, a lone opaque GIF frame) give what the
+// general ones give (tiles through tiffcp, the GIF canvas of a list load),
+// and an image of any depth comes back from a TIFF's pages along the depth.
+TEST_F(RoundTrips, FastPathsMatchThePlainOnesOverRandomShapes) {
+    uint32_t state = 12345;
+    const auto next = [&](uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    TavikLoadOptions stacked;
+    stacked.pages_as_depth = true;
+    for (int round = 0; round < 12; ++round) {
+        const uint32_t width = 1 + next(70), height = 1 + next(40), depth = 1 + next(3), channels = 1 + next(4);
+        SCOPED_TRACE(testing::Message() << width << " x " << height << " x " << depth << " x " << channels);
+        Tavik<int> image(width, height, depth, channels);
+        for (uint32_t i = 0; i < image.size(); ++i) image.data[i] = static_cast<int>(next(4) * 85);
+        const std::string strips = path("strips.tif"), tiles = path("tiles.tif");
+        image.save(strips.c_str());
+        const std::string tile = "tiffcp -t -w 16 -l 16 '" + strips + "' '" + tiles + "'";
+        ASSERT_EQ(std::system(tile.c_str()), 0);
+        EXPECT_EQ(elements(Tavik<int>::get_load(strips.c_str(), stacked)), elements(image));
+        EXPECT_EQ(elements(Tavik<int>::get_load(tiles.c_str(), stacked)), elements(image));
+
+        // One opaque frame: the direct path, then the canvas of a list load.
+        Tavik<int> colour(width, height, 1, 3);
+        for (uint32_t i = 0; i < colour.size(); ++i) colour.data[i] = image.data[i % image.size()];
+        colour.save(path("one.gif").c_str());
+        TavikList<int> frames;
+        frames.load(path("one.gif").c_str());
+        ASSERT_EQ(frames.size, 1u);
+        EXPECT_EQ(elements(Tavik<int>::get_load(path("one.gif").c_str())), elements(frames.data[0]));
+        EXPECT_EQ(elements(frames.data[0]), elements(colour));
+    }
+}
+
 class NewFormatErrors : public FilesTest {};
+
+// A save that cannot write leaves nothing behind and says why.
+TEST_F(NewFormatErrors, UnwritableTargets) {
+    const Tavik<unsigned char> image(3, 2, 1, 3, 1);
+    for (const char* extension : {".webp", ".gif", ".tif", ".bmp"}) {
+        const std::string missing = path(std::string("no/such/folder") + extension);
+        const std::string text = TAVIK_THROWN_MESSAGE(image.save(missing.c_str()), TavikArgumentException);
+        EXPECT_EQ(text.rfind("Tavik<unsigned char>::save() : Cannot write file '" + missing + "' (", 0), 0u) << text;
+        const std::string folder_target = path(std::string("folder") + extension);
+        std::filesystem::create_directory(folder_target);
+        EXPECT_THROW(image.save(folder_target.c_str()), TavikArgumentException);
+        EXPECT_TRUE(std::filesystem::is_directory(folder_target));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{}), 4);
+}
 
 TEST_F(NewFormatErrors, SavingRefusesWhatTheFileCannotHold) {
     Tavik<unsigned char> two(4, 4, 1, 2, 9), three(4, 4, 1, 3, 9), deep(4, 4, 2, 3, 9);
