@@ -102,15 +102,6 @@ protected:
     ~FrameSource() = default;
 };
 
-class OneFrame final : public FrameSource {
-public:
-    explicit OneFrame(const PixelSource& source) : source_(source) { count = 1; }
-    const PixelSource& frame(uint32_t) const override { return source_; }
-    uint32_t delay_ms(uint32_t) const override { return 0; }
-
-private:
-    const PixelSource& source_;
-};
 
 // The bytes of a file or of a memory block, read front to back. Reading
 // never throws: read() returns what it could, and failed() tells a read

@@ -3,13 +3,18 @@
 // Formats: PNG (through libpng), JPEG (through TurboJPEG) and binary PNM:
 // PGM (P5, 1 channel), PPM (P6, 3 channels) and PAM (P7, 1 to 4 channels);
 // where the build found their libraries, WebP (libwebp), GIF (giflib, the
-// palette by libimagequant) and TIFF (libtiff). WebP loads as RGB or RGBA;
+// palette by libimagequant) and TIFF (libtiff); and BMP (1, 4 and 8-bit
+// palettes, RLE4 and RLE8, 16, 24 and 32-bit, alpha through BITFIELDS, rows
+// either way up), which loads as RGB or RGBA. WebP loads as RGB or RGBA;
 // GIF frames as RGB, or RGBA where any pixel is transparent; TIFF grey and
 // RGB pages, with or without alpha, of 8 or 16-bit integer or 32-bit float
 // samples as they are (float samples keep their value in float and double
 // images and are clamped into int and unsigned char ones), other TIFF kinds
 // (palette, bilevel, CMYK ...) as 8-bit RGBA. Animations and TIFF pages:
-// the first alone, or all of them through TavikList<T>::load().
+// the first alone, or all of them through TavikList<T>::load(). A JPEG,
+// WebP or TIFF picture whose EXIF or TIFF orientation says it is turned or
+// mirrored loads upright (TavikLoadOptions::keep_orientation keeps it as
+// stored; a build without libexif reads no EXIF orientation).
 //
 // Loading recognises the format by the file's first bytes, never by its
 // name. A file becomes a width x height x 1 x channels image: grey 1, grey
@@ -22,10 +27,11 @@
 //
 // Saving picks the format from the extension, in any case: .png, .jpg or
 // .jpeg, .pgm, .ppm, .pnm (PGM for 1 channel, PPM for 3), .pam, .webp, .gif,
-// .tif or .tiff; any other name is an error. An image of depth 1 and 1 to 4
+// .tif, .tiff or .bmp; any other name is an error. An image of depth 1 and 1 to 4
 // channels can be saved (PGM: 1, PPM: 3, JPEG: 1 or 3); a TIFF takes the
 // slices of a deeper image as its pages. WebP and GIF are 8-bit; grey is
-// written as colour there. Values
+// written as colour there. BMP is 8-bit grey (with a grey palette), 24-bit
+// RGB, or 32-bit with alpha. Values
 // are clamped to 0..255 (or 0..65535 for 16-bit files) and truncated toward
 // zero; NaN is stored as 0. The file is written under a temporary name in the
 // same folder and renamed over the target only once complete, so a failed
