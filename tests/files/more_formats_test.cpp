@@ -152,7 +152,7 @@ TEST_F(MoreFormats, AnimationsLoadAsListsOfComposedFrames) {
 // A BMP file of the given header (40 bytes), palette and pixel bytes.
 std::vector<uint8_t> bmp_file(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
                               const std::vector<uint8_t>& palette, const std::vector<uint8_t>& pixels) {
-    std::vector<uint8_t> file(54);
+    std::vector<uint8_t> file(54 + palette.size() + pixels.size());
     const auto put = [&](size_t at, uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
     };
@@ -166,8 +166,8 @@ std::vector<uint8_t> bmp_file(int32_t width, int32_t height, uint16_t bits, uint
     put(28, bits, 2);
     put(30, compression, 4);
     put(46, static_cast<uint32_t>(palette.size() / 4), 4);
-    file.insert(file.end(), palette.begin(), palette.end());
-    file.insert(file.end(), pixels.begin(), pixels.end());
+    std::copy(palette.begin(), palette.end(), file.begin() + 54);
+    std::copy(pixels.begin(), pixels.end(), file.begin() + 54 + static_cast<ptrdiff_t>(palette.size()));
     return file;
 }
 
