@@ -4,9 +4,9 @@
 #      (default 100,000; the test command runs 30,000), with the floods;
 #   2. the library fuzzed for TAVIK_FUZZ_SECONDS (default 3600) on all cores
 #      but one, from the committed corpus plus what earlier runs added;
-#   3. each image-file decoder (PNG, JPEG, PNM, WebP, GIF, TIFF, BMP) fuzzed
-#      for TAVIK_DECODER_RUNS executions (default 10^7), side by side on one
-#      core each.
+#   3. each image-file decoder (PNG, JPEG, PNM, WebP, GIF, TIFF, BMP) and the
+#      EXIF reader fuzzed for TAVIK_DECODER_RUNS executions (default 10^7),
+#      side by side on one core each.
 # Figures are printed as each part ends; a finding stops the run and leaves
 # its input in build/fuzz/long/artifacts/.
 set -euo pipefail
@@ -36,7 +36,7 @@ fi
 grep -E '^#[0-9]+: cov' "$work/log" | tail -n 1
 
 echo "== Fuzzing the image-file decoders (libFuzzer)"
-decoders=(png jpeg pnm webp gif tiff bmp)
+decoders=(png jpeg pnm webp gif tiff bmp exif)
 pids=()
 for decoder in "${decoders[@]}"; do
     work=build/fuzz/long/${decoder}_decoder

@@ -1,6 +1,6 @@
 // libFuzzer entry for one image-file decoder, chosen when this file is built:
 // TAVIK_FUZZ_DECODER is 0 for PNG, 1 for JPEG, 2 for binary PNM, 3 for WebP,
-// 4 for GIF, 5 for TIFF, 6 for BMP. Every input is a file's bytes; a decoder may refuse
+// 4 for GIF, 5 for TIFF, 6 for BMP, 7 for the EXIF reader. Every input is a file's bytes; a decoder may refuse
 // it, never crash or read outside it.
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         files::decode_pnm(source, sink);
 #elif TAVIK_FUZZ_DECODER == 6
         files::decode_bmp(source, sink);
+#elif TAVIK_FUZZ_DECODER == 7
+        // EXIF data, in a JPEG file or on its own after "Exif\0\0"; the
+        // orientation is always one of the eight.
+        const int orientation = files::exif_orientation(data, size);
+        if (orientation < 1 || orientation > 8) std::abort();
+        return 0;
 #else
         // Every frame or page of the file, each and all within the limit.
         files::ListSink<unsigned char> frames;
