@@ -2,7 +2,8 @@
 // (256 x 360 x 3, the game's frame, and 1024 x 1024 x 3) through the
 // library, beside the codec alone on the same interleaved pixels and
 // settings (libwebp; libimagequant and giflib; libtiff). BMP, written by
-// hand, is timed beside a plain write and read of the same bytes. The files
+// hand, is timed beside a plain write and read of the same bytes; OpenCV's
+// imread and imwrite beside them where it is found. The files
 // go to /dev/shm (or TMPDIR) so the disk plays no part.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -16,6 +17,11 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#ifdef TAVIK_BENCH_OPENCV_FILES
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#endif
 
 #include "tavik/files/files.h"
 #include "tavik/files/planar_p.h"
@@ -265,5 +271,39 @@ void BM_BmpLoadBytesAlone(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(read_file(path).data());
 }
 BENCHMARK(BM_BmpLoadBytesAlone) SIZES;
+
+#ifdef TAVIK_BENCH_OPENCV_FILES
+// OpenCV's imread and imwrite of the same pictures and settings (it reads
+// no GIF), one thread.
+void opencv_save(benchmark::State& state, const char* name, const std::vector<int>& parameters) {
+    cv::setNumThreads(0);
+    const Tavik<unsigned char> image = frame_like(width_of(state), height_of(state));
+    std::vector<uint8_t> bgr = rgb_of(image);
+    for (size_t i = 0; i < bgr.size(); i += 3) std::swap(bgr[i], bgr[i + 2]);
+    const cv::Mat mat(int(height_of(state)), int(width_of(state)), CV_8UC3, bgr.data());
+    const std::string path = path_of(name);
+    for (auto _ : state) cv::imwrite(path, mat, parameters);
+}
+void opencv_load(benchmark::State& state, const char* name) {
+    cv::setNumThreads(0);
+    const std::string path = path_of(name);
+    frame_like(width_of(state), height_of(state)).save(path.c_str());
+    for (auto _ : state) benchmark::DoNotOptimize(cv::imread(path, cv::IMREAD_UNCHANGED).data);
+}
+void BM_WebpSaveLossyOpenCV(benchmark::State& state) { opencv_save(state, "cv.webp", {cv::IMWRITE_WEBP_QUALITY, 75}); }
+BENCHMARK(BM_WebpSaveLossyOpenCV) SIZES;
+void BM_WebpLoadOpenCV(benchmark::State& state) { opencv_load(state, "cv_load.webp"); }
+BENCHMARK(BM_WebpLoadOpenCV) SIZES;
+void BM_TiffSaveOpenCV(benchmark::State& state) {
+    opencv_save(state, "cv.tif", {cv::IMWRITE_TIFF_COMPRESSION, COMPRESSION_ADOBE_DEFLATE});
+}
+BENCHMARK(BM_TiffSaveOpenCV) SIZES;
+void BM_TiffLoadOpenCV(benchmark::State& state) { opencv_load(state, "cv_load.tif"); }
+BENCHMARK(BM_TiffLoadOpenCV) SIZES;
+void BM_BmpSaveOpenCV(benchmark::State& state) { opencv_save(state, "cv.bmp", {}); }
+BENCHMARK(BM_BmpSaveOpenCV) SIZES;
+void BM_BmpLoadOpenCV(benchmark::State& state) { opencv_load(state, "cv_load.bmp"); }
+BENCHMARK(BM_BmpLoadOpenCV) SIZES;
+#endif
 
 }  // namespace
