@@ -97,8 +97,9 @@ Format detect_format(ByteSource& source) {
 
 namespace {
 
-// The rest of a source in one block, for the JPEG decoder.
-std::vector<uint8_t> read_rest(ByteSource& source) {
+// The rest of a source in one block, for the JPEG, WebP and TIFF decoders;
+// more than `limit` bytes is refused.
+std::vector<uint8_t> read_rest(ByteSource& source, uint64_t limit = UINT64_MAX) {
     std::vector<uint8_t> bytes;
     size_t used = 0;
     // One byte more than expected, so that a file of the size it announced
@@ -109,10 +110,21 @@ std::vector<uint8_t> read_rest(ByteSource& source) {
         const size_t got = source.read(bytes.data() + used, bytes.size() - used);
         used += got;
         if (used < bytes.size()) break;
+        if (used > limit) {
+            throw FileError(FileErrorKind::too_large, "holds more than %llu bytes, more than any picture within the "
+                            "limit takes", static_cast<unsigned long long>(limit));
+        }
     }
     if (source.failed()) throw FileError(FileErrorKind::unreadable, "cannot be read (%s)", std::strerror(EIO));
     bytes.resize(used);
     return bytes;
+}
+
+// What a file of pictures within the sink's pixel limit can hold at most:
+// 16 bytes a pixel (four float samples) and room for its headers. A source
+// of unknown size (a pipe, a device) is read no further.
+uint64_t file_limit(const PixelSink& sink) {
+    return sink.max_pixels > (UINT64_MAX >> 5) ? UINT64_MAX : sink.max_pixels * 16 + (uint64_t{1} << 24);
 }
 
 struct FileCloser {
@@ -140,12 +152,12 @@ void decode(ByteSource& source, PixelSink& sink) {
         case Format::gif: decode_gif(source, sink); break;
         case Format::bmp: decode_bmp(source, sink); break;
         case Format::webp: {
-            const std::vector<uint8_t> bytes = read_rest(source);
+            const std::vector<uint8_t> bytes = read_rest(source, file_limit(sink));
             decode_webp(bytes.data(), bytes.size(), sink);
             break;
         }
         case Format::tiff: {
-            const std::vector<uint8_t> bytes = read_rest(source);
+            const std::vector<uint8_t> bytes = read_rest(source, file_limit(sink));
             decode_tiff(bytes.data(), bytes.size(), sink);
             break;
         }

@@ -3,10 +3,16 @@
 // pixel type and channel count; animations and pages as lists.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "files_fixture.h"
 #include "support/expect_message.h"
@@ -614,6 +620,30 @@ TEST_F(MoreFormats, HugeAnnouncedPicturesAreRefusedByTheirHeader) {
             TAVIK_THROWN_MESSAGE(TavikList<int>().load(file(name).c_str(), options), TavikArgumentException);
         EXPECT_NE(text.find("announces 23x17 pixels, more than the limit of 390"), std::string::npos) << text;
     }
+}
+
+// A pipe that never ends is read only as far as a picture within the limit
+// could reach, then refused.
+TEST_F(NewFormatErrors, EndlessPipeIsReadNoFurtherThanTheLimit) {
+    const std::string fifo = path("endless.webp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);  // the writer learns of the closed pipe by EPIPE
+    std::thread writer([&] {
+        const int out = ::open(fifo.c_str(), O_WRONLY);
+        if (out < 0) return;
+        std::vector<uint8_t> block(1 << 16, 0);
+        std::memcpy(block.data(), "RIFF\xff\xff\xff\xffWEBPVP8 ", 16);
+        // At most 64 MiB, far past the limit below, in case the reader went on.
+        for (int i = 0; i < 1024 && ::write(out, block.data(), block.size()) > 0; ++i) std::memset(block.data(), 0, 16);
+        ::close(out);
+    });
+    TavikLoadOptions options;
+    options.max_pixels = 1000;
+    const std::string text = TAVIK_THROWN_MESSAGE(Tavik<unsigned char>::get_load(fifo.c_str(), options),
+                                                  TavikArgumentException);
+    writer.join();
+    EXPECT_EQ(text, "Tavik<unsigned char>::get_load() : File '" + fifo +
+                        "' holds more than 16793216 bytes, more than any picture within the limit takes.");
 }
 
 // Cut and damaged files of each new format are refused, never read outside
