@@ -250,11 +250,14 @@ TEST_F(MoreFormats, OrientationTurnsThePictureUpright) {
         const bool turned = orientation >= 5;
         // The EXIF block goes in an APP1 segment just after the start marker.
         const std::vector<uint8_t> exif = exif_block(orientation);
-        std::vector<uint8_t> bytes(plain.begin(), plain.begin() + 2);
         const size_t length = exif.size() + 2;
-        bytes.insert(bytes.end(), {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
-        bytes.insert(bytes.end(), exif.begin(), exif.end());
-        bytes.insert(bytes.end(), plain.begin() + 2, plain.end());
+        const uint8_t marker[4] = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+        // Made at its full size: g++ -O3 sees out-of-bounds copies in a growing one.
+        std::vector<uint8_t> bytes(plain.size() + 4 + exif.size());
+        std::copy(plain.begin(), plain.begin() + 2, bytes.begin());
+        std::copy(marker, marker + 4, bytes.begin() + 2);
+        std::copy(exif.begin(), exif.end(), bytes.begin() + 6);
+        std::copy(plain.begin() + 2, plain.end(), bytes.begin() + 6 + static_cast<ptrdiff_t>(exif.size()));
         const std::string name = file("orient" + std::to_string(orientation) + ".jpg");
         write_bytes(name, bytes);
         for (const std::string& each : {name, file("orient" + std::to_string(orientation) + ".tif"),
