@@ -424,6 +424,28 @@ TEST_F(RoundTrips, ListsAsAnimationsAndPages) {
     }
 }
 
+// A lossy animation keeps its frames' timing and stays near their pixels.
+TEST_F(RoundTrips, LossyWebpAnimation) {
+    TavikList<unsigned char> frames;
+    frames.assign(3, 32, 24, 1, 3);
+    for (uint32_t f = 0; f < 3; ++f) frames.data[f].fill(static_cast<unsigned char>(40 + 80 * f));
+    TavikAnimation animation;
+    animation.delays_ms = {30, 60, 90};
+    animation.loop_count = 0;
+    TavikSaveOptions options;
+    options.webp_quality = 90;
+    frames.save(path("lossy.webp").c_str(), options, &animation);
+    TavikList<unsigned char> loaded;
+    TavikAnimation timing;
+    loaded.load(path("lossy.webp").c_str(), TavikLoadOptions{}, &timing);
+    ASSERT_EQ(loaded.size, 3u);
+    EXPECT_EQ(timing.delays_ms, animation.delays_ms);
+    EXPECT_EQ(timing.loop_count, 0u);
+    for (uint32_t f = 0; f < 3; ++f) {
+        EXPECT_LE(largest_difference(as_rgba(loaded.data[f], 255), as_rgba(frames.data[f], 255)), 4u) << f;
+    }
+}
+
 // A picture of more than 256 colours gets a palette that stays close, with
 // or without dithering.
 TEST_F(RoundTrips, GifOfManyColours) {
