@@ -4,10 +4,10 @@
 #      (default 100,000; the test command runs 30,000), with the floods;
 #   2. the library fuzzed for TAVIK_FUZZ_SECONDS (default 3600) on all cores
 #      but one, from the committed corpus plus what earlier runs added;
-#   3. each image-file decoder (PNG, JPEG, PNM) fuzzed for TAVIK_DECODER_RUNS
-#      executions (default 10^7) at the default pixel limit, the three side by
-#      side on one core each; then each unit slower than a second is run alone
-#      again for its time and peak memory;
+#   3. each image-file decoder (PNG, JPEG, PNM, WebP, GIF, TIFF, BMP) and the
+#      EXIF reader fuzzed for TAVIK_DECODER_RUNS executions (default 10^7) at
+#      the default pixel limit, side by side on one core each; then each unit
+#      slower than a second is run alone again for its time and peak memory;
 #   4. the library's own exponential against glibc's over every float
 #      argument (the test command takes every 257th);
 #   5. the fast paths against their plain forms for TAVIK_FAST_PATHS_ROUNDS
@@ -51,7 +51,7 @@ echo "== Fuzzing the image-file decoders (libFuzzer)"
 # At the default pixel limit a unit may hold a picture of 2^28 pixels, which
 # a progressive JPEG decodes with 2.4 GB (the picture and its coefficients),
 # hence the higher memory limit.
-decoders=(png jpeg pnm)
+decoders=(png jpeg pnm webp gif tiff bmp exif)
 pids=()
 for decoder in "${decoders[@]}"; do
     work=build/fuzz/long/${decoder}_decoder

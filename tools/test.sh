@@ -86,7 +86,7 @@ stage "Fuzzing (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
 fuzz_seconds=${TAVIK_FUZZ_SECONDS:-60}
 configure_fuzz
 cmake --build build/fuzz -j "$jobs"
-fuzz_targets=(library_program code_page png_decoder jpeg_decoder pnm_decoder font_loader)
+fuzz_targets=(library_program code_page png_decoder jpeg_decoder pnm_decoder webp_decoder gif_decoder tiff_decoder bmp_decoder exif_decoder font_loader)
 # One target fuzzed for its share of the time; its output goes to its log and
 # its exit status to a file, read once every target has run.
 fuzz_target() {  # target

@@ -76,11 +76,24 @@ size_t ByteSource::peek(uint8_t* target, size_t count) {
 }
 
 Format detect_format(ByteSource& source) {
-    uint8_t head[8] = {};
+    uint8_t head[16] = {};
     const size_t got = source.peek(head, sizeof head);
     if (source.failed()) throw FileError(FileErrorKind::unreadable, "cannot be read (%s)", std::strerror(EIO));
     static const uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (got == 8 && std::memcmp(head, png_signature, 8) == 0) return Format::png;
+    if (got >= 8 && std::memcmp(head, png_signature, 8) == 0) return Format::png;
+    if (got >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0) return Format::webp;
+    if (got >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0)) return Format::gif;
+    // "BM", then one of the sizes of a BMP header where the header begins.
+    static const uint8_t bmp_header_sizes[] = {12, 40, 52, 56, 64, 108, 124};
+    if (got == 16 && head[0] == 'B' && head[1] == 'M' && head[15] == 0 &&
+        std::memchr(bmp_header_sizes, head[14], sizeof bmp_header_sizes) != nullptr) {
+        return Format::bmp;
+    }
+    // Classic TIFF (42) and BigTIFF (43), either byte order.
+    if (got >= 4 && ((head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
+                     (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43)))) {
+        return Format::tiff;
+    }
     if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return Format::jpeg;
     if (got >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7') {
         if (head[1] >= '5') return Format::pnm;
@@ -88,10 +101,40 @@ Format detect_format(ByteSource& source) {
                                                     "P7 are)", head[1]);
     }
     if (got == 0) throw FileError(FileErrorKind::not_an_image, "is empty");
-    throw FileError(FileErrorKind::not_an_image, "is not a PNG, JPEG or binary PNM image");
+    throw FileError(FileErrorKind::not_an_image, "is not a PNG, JPEG, WebP, GIF, TIFF, BMP or binary PNM image");
 }
 
 namespace {
+
+// The rest of a source in one block, for the WebP and TIFF decoders; more
+// than `limit` bytes is refused.
+std::vector<uint8_t> read_rest(ByteSource& source, uint64_t limit) {
+    std::vector<uint8_t> bytes;
+    size_t used = 0;
+    // One byte more than expected, so that a file of the size it announced
+    // is read whole by the first read, which then also sees its end.
+    size_t block = source.expected_size() != 0 ? source.expected_size() + 1 : 64 * 1024;
+    for (;; block = bytes.size() * 2) {
+        bytes.resize(block);
+        const size_t got = source.read(bytes.data() + used, bytes.size() - used);
+        used += got;
+        if (used < bytes.size()) break;
+        if (used > limit) {
+            throw FileError(FileErrorKind::too_large, "holds more than %llu bytes, more than any picture within the "
+                            "limit takes", static_cast<unsigned long long>(limit));
+        }
+    }
+    if (source.failed()) throw FileError(FileErrorKind::unreadable, "cannot be read (%s)", std::strerror(EIO));
+    bytes.resize(used);
+    return bytes;
+}
+
+// What a file of pictures within the sink's pixel limit can hold at most:
+// 16 bytes a pixel (four float samples) and room for its headers. A source
+// of unknown size (a pipe, a device) is read no further.
+uint64_t file_limit(const PixelSink& sink) {
+    return sink.max_pixels > (UINT64_MAX >> 5) ? UINT64_MAX : sink.max_pixels * 16 + (uint64_t{1} << 24);
+}
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -103,7 +146,20 @@ void decode(ByteSource& source, PixelSink& sink) {
     switch (detect_format(source)) {
         case Format::png: decode_png(source, sink); break;
         case Format::pnm: decode_pnm(source, sink); break;
+        // The JPEG reader turns the picture upright by its EXIF itself.
         case Format::jpeg: decode_jpeg(source, sink); break;
+        case Format::gif: decode_gif(source, sink); break;
+        case Format::bmp: decode_bmp(source, sink); break;
+        case Format::webp: {
+            const std::vector<uint8_t> bytes = read_rest(source, file_limit(sink));
+            decode_webp(bytes.data(), bytes.size(), sink);
+            break;
+        }
+        case Format::tiff: {
+            const std::vector<uint8_t> bytes = read_rest(source, file_limit(sink));
+            decode_tiff(bytes.data(), bytes.size(), sink);
+            break;
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "tavik/files/codecs_p.h"
 
@@ -52,6 +53,10 @@ struct ReadJob {
     std::jmp_buf jump;
     ByteSource* source;
     PixelSink* sink;
+    // Where the pixels go: the sink, or a sink that turns them upright by
+    // the file's EXIF orientation, made in decode_jpeg()'s frame.
+    PixelSink* target;
+    std::optional<OrientingSink>* upright;
     FileErrorKind error_kind;
     bool failed;
     char message[JMSG_LENGTH_MAX];
@@ -135,6 +140,17 @@ void skip_input(j_decompress_ptr info, long count) {
 
 void end_input(j_decompress_ptr) {}
 
+// The orientation in the file's EXIF block (1: as stored).
+int exif_orientation_of(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 &&
+            std::memcmp(marker->data, "Exif\0\0", 6) == 0) {
+            return exif_orientation(marker->data, marker->data_length);
+        }
+    }
+    return 1;
+}
+
 // Returns false after any libjpeg error, with the reason in *job; throws only
 // what the sink and the checks throw (an image too large or a file too short
 // for it, or allocation failure).
@@ -156,6 +172,8 @@ bool read_fenced(ReadJob* job) {
     job->progress.progress_monitor = on_progress;
     info.progress = &job->progress;
 
+    // The APP1 blocks, one of which may be EXIF data with an orientation.
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
     job->header_read = true;
     // A damaged header can announce a width or height of 0.
@@ -167,7 +185,14 @@ bool read_fenced(ReadJob* job) {
     layout.width = info.image_width;
     layout.height = info.image_height;
     layout.channels = info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
-    job->sink->check(layout);
+    if (!job->sink->keep_orientation) {
+        const int orientation = exif_orientation_of(info);
+        if (orientation != 1) {
+            job->upright->emplace(*job->sink, orientation);
+            job->target = &**job->upright;
+        }
+    }
+    job->target->check(layout);
     if (!info.arith_code) {
         check_coded_size(layout, job->source->expected_size(), uint64_t{layout.width} * layout.height / most_pixels_per_byte);
     }
@@ -175,7 +200,7 @@ bool read_fenced(ReadJob* job) {
     job->byte_limit = job->bytes_read + uint64_t{layout.width} * layout.height * most_bytes_per_pixel + most_metadata_bytes;
     job->most_scans = most_scans_per_component * std::max(info.num_components, 1);
     info.out_color_space = layout.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    job->sink->begin(layout);
+    job->target->begin(layout);
 
     job->strip = static_cast<uint8_t*>(std::malloc(layout.row_bytes() * strip_rows));
     if (!job->strip) throw std::bad_alloc();
@@ -188,7 +213,7 @@ bool read_fenced(ReadJob* job) {
         while (count < strip_rows && info.output_scanline < info.output_height) {
             count += jpeg_read_scanlines(&info, rows + count, strip_rows - count);
         }
-        job->sink->put_rows(y, count, job->strip);
+        job->target->put_rows(y, count, job->strip);
     }
     // Up to the end-of-image marker, as a whole file has.
     jpeg_finish_decompress(&info);
@@ -202,8 +227,11 @@ void decode_jpeg(ByteSource& source, PixelSink& sink) {
     // record, since libjpeg keeps pointers into it.
     auto* job = static_cast<ReadJob*>(std::calloc(1, sizeof(ReadJob)));
     if (!job) throw std::bad_alloc();
+    std::optional<OrientingSink> upright;
     job->source = &source;
     job->sink = &sink;
+    job->target = &sink;
+    job->upright = &upright;
     job->error_kind = FileErrorKind::corrupt;
     job->byte_limit = most_metadata_bytes;
     job->most_scans = most_scans_per_component;
@@ -230,6 +258,7 @@ void decode_jpeg(ByteSource& source, PixelSink& sink) {
             default: throw FileError(job->error_kind, "is corrupt (JPEG: %s)", job->message);
         }
     }
+    if (upright) upright->finish();
 }
 
 }  // namespace tavik_library::files

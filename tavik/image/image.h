@@ -314,8 +314,9 @@ public:
 
     // --- Image files (files/): PNG, JPEG, binary PNM; options in files/files.h --
 
-    /// Replaces the image by the picture in `filename` (PNG, JPEG, PGM, PPM or
-    /// PAM, told apart by content). On any failure the image is unchanged.
+    /// Replaces the image by the picture in `filename` (PNG, JPEG, PGM, PPM,
+    /// PAM, WebP, GIF, TIFF or BMP, told apart by content; the first frame
+    /// or page of several). On any failure the image is unchanged.
     /// A view receives the picture only if its element count agrees.
     Tavik& load(const char* filename);
     /// The same with options (the pixel limit).

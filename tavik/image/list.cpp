@@ -147,5 +147,9 @@ TavikList<T>& TavikList<T>::insert(const TavikList& list, uint32_t position) {
 }
 
 template class TavikList<unsigned char>;
+// Lists of the other pixel types hold the frames and pages of image files.
+template class TavikList<int>;
+template class TavikList<float>;
+template class TavikList<double>;
 
 }  // namespace tavik_library

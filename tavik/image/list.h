@@ -10,6 +10,10 @@
 
 namespace tavik_library {
 
+struct TavikLoadOptions;
+struct TavikSaveOptions;
+struct TavikAnimation;
+
 /// An ordered, growable list of images.
 ///
 /// The list owns an array of `capacity` image objects (0 or a power of two),
@@ -44,6 +48,27 @@ public:
     TavikList& insert(const TavikList& list, uint32_t position);
     /// Whether the list holds no image.
     bool is_empty() const { return data == nullptr || size == 0; }
+
+#ifndef _WIN32
+    // --- Image files (files/): options in files/files.h ---
+    /// Replaces the list by every picture in `filename`: the frames of an
+    /// animated GIF or WebP file, composed as a viewer shows them, or the
+    /// pages of a TIFF file; one image for a file of one picture. Each
+    /// picture, and all of them together, must be within the pixel limit.
+    /// On any failure the list is unchanged.
+    TavikList& load(const char* filename);
+    /// The same with options; `animation`, where given, receives each
+    /// frame's delay and the loop count (0 and 0 where the file has none).
+    TavikList& load(const char* filename, const TavikLoadOptions& options, TavikAnimation* animation = nullptr);
+    /// Writes the images to `filename`: as an animation (GIF or WebP; the
+    /// frames share the first one's size) with the delays and loop count of
+    /// `animation` (100 ms each and forever without it), or as the pages of
+    /// a TIFF file; a list of one image can be saved in every format.
+    const TavikList& save(const char* filename) const;
+    /// The same with options.
+    const TavikList& save(const char* filename, const TavikSaveOptions& options,
+                          const TavikAnimation* animation = nullptr) const;
+#endif
 
     /// A copy of the smallest built-in font at least `height` pixels tall:
     /// 512 images, glyph g (3 channels, values 0 and 1) at g and its

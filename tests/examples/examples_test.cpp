@@ -289,6 +289,38 @@ TEST(Examples, OffscreenSavesWhatItsHeadlessWindowShowedWithoutAnyDisplay) {
     EXPECT_GT(text_pixels, 50u) << "the white text";
 }
 
+// 100 frames of a moving ball, as ImageMagick reads the animation back: the
+// ball is somewhere else in the middle frame than in the first.
+TEST(Examples, RecordSavesOneHundredFramesAsAnAnimation) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    for (const char* name : {"record.gif", "record.webp"}) {
+        SCOPED_TRACE(name);
+        const std::string file = folder / name;
+        ChildProcess record({example("record"), file}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+        ASSERT_TRUE(exited_cleanly(record.wait_for_exit())) << record.standard_error();
+        ChildProcess identify({"/usr/bin/identify", "-format", "%T\n", file});
+        identify.wait_for_exit();
+        const std::string delays = identify.standard_output();
+        EXPECT_EQ(std::count(delays.begin(), delays.end(), '\n'), 100);
+        EXPECT_EQ(delays.substr(0, 2), "4\n");  // 40 ms, in hundredths of a second
+        // Every frame as shown, 160 x 120 each.
+        ChildProcess convert({"/usr/bin/convert", file, "-coalesce", "-depth", "8", "rgb:-"});
+        convert.wait_for_exit();
+        const std::string bytes = convert.standard_output();
+        ASSERT_EQ(bytes.size(), 100u * 160 * 120 * 3);
+        const auto at = [&](uint32_t frame, uint32_t px, uint32_t py) {
+            const size_t i = ((size_t{frame} * 120 + py) * 160 + px) * 3;
+            return uint32_t{static_cast<unsigned char>(bytes[i])} << 16 |
+                   uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8 | static_cast<unsigned char>(bytes[i + 2]);
+        };
+        // The ball starts at (140, 60) and is on the other side half way.
+        EXPECT_EQ(at(0, 140, 60), 0xFAC828u);
+        EXPECT_EQ(at(50, 140, 60), 0x141E3Cu);
+        EXPECT_EQ(at(50, 20, 60), 0xFAC828u);
+    }
+}
+
 TEST(Examples, OffscreenFailsWithAMessageWhenItCannotSave) {
     ChildProcess offscreen({example("offscreen"), "/nonexistent-folder/badge.png"}, {"DISPLAY="});
     const std::optional<int> status = offscreen.wait_for_exit();

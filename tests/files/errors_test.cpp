@@ -39,7 +39,7 @@ TEST_F(LoadErrors, MissingUnreadableAndNotAnImage) {
     write_bytes(path("empty.png"), {});
     expect_refused(path("empty.png"), "is empty");
     write_bytes(path("text.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
-    expect_refused(path("text.png"), "is not a PNG, JPEG or binary PNM image");
+    expect_refused(path("text.png"), "is not a PNG, JPEG, WebP, GIF, TIFF, BMP or binary PNM image");
     write_bytes(path("ascii.ppm"), {'P', '3', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', '1', ' ', '2', ' ', '3'});
     expect_refused(path("ascii.ppm"), "is a PNM file of kind P3, which is not read (binary P5, P6 and P7 are)");
     EXPECT_TAVIK_THROW(Tavik<float>::get_load(nullptr), TavikArgumentException,
@@ -133,10 +133,10 @@ TEST_F(SaveErrors, ShapesNamesAndOptionsThatCannotBeSaved) {
                        "Tavik<unsigned char>::save() : Specified filename is (null).");
     EXPECT_TAVIK_THROW(Tavik<float>().save(path("a.png").c_str()), TavikInstanceException,
                        "Tavik<float>::save() : Instance image (0,0,0,0,(nil)) is empty.");
-    for (const char* name : {"a.gif", "a", "a.png.bak", "dot.d/a"}) {
+    for (const char* name : {"a.xcf", "a", "a.png.bak", "dot.d/a"}) {
         EXPECT_TAVIK_THROW(rgb.save(path(name).c_str()), TavikArgumentException,
                            "Tavik<unsigned char>::save() : Cannot tell the format of file '" + path(name) +
-                               "' from its extension (.png, .jpg, .jpeg, .pgm, .ppm or .pam).");
+                               "' from its extension (.png, .jpg, .jpeg, .pgm, .ppm, .pnm, .pam, .webp, .gif, .tif, .tiff or .bmp).");
     }
     struct Case {
         uint32_t depth, channels;

@@ -111,7 +111,7 @@ TEST(ReportSetting, FileFailuresOpenNoWindowAndPrintNothingInAnyMode) {
         {{"load", folder.path + "/absent.png"},
          "Tavik<unsigned char>::get_load() : File '" + folder.path + "/absent.png' does not exist."},
         {{"load", folder.path + "/notes.png"},
-         "Tavik<unsigned char>::get_load() : File '" + folder.path + "/notes.png' is not a PNG, JPEG or binary PNM image."},
+         "Tavik<unsigned char>::get_load() : File '" + folder.path + "/notes.png' is not a PNG, JPEG, WebP, GIF, TIFF, BMP or binary PNM image."},
         {{"load", folder.path + "/cut.ppm"},
          "Tavik<unsigned char>::get_load() : File '" + folder.path + "/cut.ppm' is truncated (14 bytes cannot hold the 4x4 pixels announced)."},
         {{"save", folder.path + "/absent/a.png"},

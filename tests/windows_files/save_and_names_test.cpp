@@ -108,7 +108,7 @@ TEST_F(WindowsFiles, FailuresSayWhatTheLinuxBuildSays) {
     write_bytes(std::filesystem::u8path(path("empty.png")), {});
     EXPECT_EQ(refused(path("empty.png")), prefix + path("empty.png") + "' is empty.");
     write_bytes(std::filesystem::u8path(path("text.png")), {'h', 'e', 'l', 'l', 'o'});
-    EXPECT_EQ(refused(path("text.png")), prefix + path("text.png") + "' is not a PNG, JPEG or binary PNM image.");
+    EXPECT_EQ(refused(path("text.png")), prefix + path("text.png") + "' is not a PNG, JPEG, WebP, GIF, TIFF, BMP or binary PNM image.");
 
     const Tavik<unsigned char> rgb(3, 2, 1, 3, 1);
     EXPECT_TAVIK_THROW(rgb.save(path("absent\\a.png").c_str()), TavikArgumentException,

@@ -1,9 +1,11 @@
 // libFuzzer entry for one image-file decoder, chosen when this file is built:
-// TAVIK_FUZZ_DECODER is 0 for PNG, 1 for JPEG, 2 for binary PNM. Every input
-// is a file's bytes; a decoder may refuse it, never crash or read outside it.
+// TAVIK_FUZZ_DECODER is 0 for PNG, 1 for JPEG, 2 for binary PNM, 3 for WebP,
+// 4 for GIF, 5 for TIFF, 6 for BMP, 7 for the EXIF reader. Every input is a file's bytes; a decoder may refuse
+// it, never crash or read outside it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "tavik/files/codecs_p.h"
 #include "tavik/files/files.h"
@@ -28,9 +30,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         files::decode_png(source, sink);
 #elif TAVIK_FUZZ_DECODER == 1
         files::decode_jpeg(source, sink);
-#else
+#elif TAVIK_FUZZ_DECODER == 2
         if (files::detect_format(source) != files::Format::pnm) return 0;
         files::decode_pnm(source, sink);
+#elif TAVIK_FUZZ_DECODER == 6
+        files::decode_bmp(source, sink);
+#elif TAVIK_FUZZ_DECODER == 7
+        // EXIF data, in a JPEG file or on its own after "Exif\0\0"; the
+        // orientation is always one of the eight.
+        const int orientation = files::exif_orientation(data, size);
+        if (orientation < 1 || orientation > 8) std::abort();
+        return 0;
+#else
+        // Every frame or page of the file, each and all within the limit.
+        files::ListSink<unsigned char> frames;
+        frames.max_pixels = sink.max_pixels;
+#if TAVIK_FUZZ_DECODER == 3
+        files::decode_webp(data, size, frames);
+#elif TAVIK_FUZZ_DECODER == 4
+        files::decode_gif(source, frames);
+#else
+        files::decode_tiff(data, size, frames);
+#endif
+        frames.finish();
+        uint64_t total = 0;
+        for (const auto& frame : frames.images) total += uint64_t{frame.width} * frame.height;
+        if (frames.images.empty() || total > frames.max_pixels) std::abort();
+        sink.image = std::move(frames.images.back());
 #endif
     } catch (const files::FileError&) {
         return 0;
