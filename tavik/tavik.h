@@ -47,7 +47,7 @@
 #include "tavik/report/exception.h"
 #include "tavik/report/logo.h"
 #include "tavik/report/report.h"
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)  // outline fonts: not in Windows or web builds yet
 #include "tavik/text/font.h"
 #endif
 #include "tavik/threads/threads.h"

@@ -63,10 +63,11 @@ Tavik<T> load_pages_as_depth(const char* filename, const TavikLoadOptions& optio
         const Tavik<T>& page = pages.images[z];
         if (page.width != first.width || page.height != first.height || page.channels != first.channels) {
             throw TavikFileException("Tavik<%s>::%s() : File '%s' has pages of different shapes (page 1 is %u x "
-                                         "%u of %u channels, page %zu %u x %u of %u), which do not stack along the "
+                                         "%u of %u channels, page %llu %u x %u of %u), which do not stack along the "
                                          "depth.",
                                          Tavik<T>::type_name(), operation, filename, first.width, first.height,
-                                         first.channels, z + 1, page.width, page.height, page.channels);
+                                         first.channels, static_cast<unsigned long long>(z + 1), page.width, page.height,
+                                         page.channels);
         }
     }
     const uint32_t depth = static_cast<uint32_t>(pages.images.size());

@@ -168,9 +168,9 @@ public:
         check_size(layout, max_pixels, sizeof(T));
         const uint64_t pixels = uint64_t{layout.width} * layout.height;
         if (pixels > max_pixels - total_pixels_) {
-            throw FileError(FileErrorKind::too_large, "holds more than %llu pixels in its first %zu pictures, the "
+            throw FileError(FileErrorKind::too_large, "holds more than %llu pixels in its first %llu pictures, the "
                             "limit for all of them together", static_cast<unsigned long long>(max_pixels),
-                            images.size() + 1);
+                            static_cast<unsigned long long>(images.size() + 1));
         }
     }
 
@@ -178,9 +178,9 @@ public:
         check(layout);
         const uint64_t pixels = uint64_t{layout.width} * layout.height;
         if (pixels > max_pixels - total_pixels_) {
-            throw FileError(FileErrorKind::too_large, "holds more than %llu pixels in its first %zu pictures, the "
+            throw FileError(FileErrorKind::too_large, "holds more than %llu pixels in its first %llu pictures, the "
                             "limit for all of them together", static_cast<unsigned long long>(max_pixels),
-                            images.size() + 1);
+                            static_cast<unsigned long long>(images.size() + 1));
         }
         total_pixels_ += pixels;
         current_.max_pixels = max_pixels;

@@ -156,8 +156,8 @@ void save_images(const char* owner, const Tavik<T>* images, uint32_t count, cons
                                      owner, type, count, filename);
     }
     if (animation && !animation->delays_ms.empty() && animation->delays_ms.size() != count) {
-        throw TavikArgumentException("%s<%s>::save() : Specified animation has %zu frame delays for %u images.",
-                                     owner, type, animation->delays_ms.size(), count);
+        throw TavikArgumentException("%s<%s>::save() : Specified animation has %llu frame delays for %u images.",
+                                     owner, type, static_cast<unsigned long long>(animation->delays_ms.size()), count);
     }
     if (format == SaveFormat::png && (options.png_compression_level < 0 || options.png_compression_level > 9)) {
         throw TavikArgumentException("%s<%s>::save() : Specified PNG compression level %d is not 0 to 9.", owner,

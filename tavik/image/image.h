@@ -276,8 +276,8 @@ public:
                                                  const T* color, float opacity = 1.0f);
 
     // --- Shaped text in outline fonts (text/; TavikFont in text/font.h) ------
-    // unsigned char, int, float and double. Not in Windows builds yet.
-#ifndef _WIN32
+    // unsigned char, int, float and double. Not in Windows or web builds yet.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     /// Draws UTF-8 `text` in `font`, shaped, right-to-left runs in their
     /// order, "\n" starting a new line one line height lower. (x, y) is the
     /// top of the first line at the alignment's anchor: its left end, centre

@@ -49,7 +49,6 @@ public:
     /// Whether the list holds no image.
     bool is_empty() const { return data == nullptr || size == 0; }
 
-#ifndef _WIN32
     // --- Image files (files/): options in files/files.h ---
     /// Replaces the list by every picture in `filename`: the frames of an
     /// animated GIF or WebP file, composed as a viewer shows them, or the
@@ -68,7 +67,6 @@ public:
     /// The same with options.
     const TavikList& save(const char* filename, const TavikSaveOptions& options,
                           const TavikAnimation* animation = nullptr) const;
-#endif
 
     /// A copy of the smallest built-in font at least `height` pixels tall:
     /// 512 images, glyph g (3 channels, values 0 and 1) at g and its

@@ -121,7 +121,7 @@ TEST_F(WindowsFiles, FailuresSayWhatTheLinuxBuildSays) {
     // The extension is the file's, not a folder's, whichever separator.
     EXPECT_TAVIK_THROW(rgb.save(path("folder.png\\picture").c_str()), TavikArgumentException,
                        "Tavik<unsigned char>::save() : Cannot tell the format of file '" + path("folder.png\\picture") +
-                           "' from its extension (.png, .jpg, .jpeg, .pgm, .ppm or .pam).");
+                           "' from its extension (.png, .jpg, .jpeg, .pgm, .ppm, .pnm, .pam, .webp, .gif, .tif, .tiff or .bmp).");
     EXPECT_EQ(listing().size(), 3u);  // empty.png, text.png, folder.png
 }
 
