@@ -1,7 +1,8 @@
 // Tavik: an image library and the game written on it.
 //
 // Include this header for the whole public library (namespace tavik_library)
-// and link the CMake target `tavik`.
+// and link the CMake target `tavik`. The folders named below are under
+// tavik/.
 //
 //   Tavik<T>          4-D planar image: views, crops, resizing, statistics,
 //                     sprite/shape/text drawing, filters   (image/image.h)
@@ -10,7 +11,8 @@
 //   tavik::rand       the library's pseudo-random source    (filters/random.h)
 //   tavik::set_threads  threads for the work on one large image (threads/threads.h)
 //   tavik::release_memory  frees the large buffer kept for reuse (image/memory.h)
-//   load, save        PNG, JPEG and PNM files of Tavik<T>; options (files/files.h)
+//   load, save        PNG, JPEG, PNM, WebP, GIF, TIFF and BMP files of Tavik<T>
+//                     and TavikList<T>; options (files/files.h)
 //   TavikDisplay      a window showing an image, with input (display/display.h)
 //   keys::            named key codes                      (display/keys.h)
 //   TavikInputEvent   an event of a display's input queue  (display/input_event.h)
@@ -20,7 +22,8 @@
 //                     (display/platform/headless/headless.h; a display's
 //                     windows there: display/headless_display.h)
 //   tavik::wait       loop pacing                          (display/timing.h)
-//   exceptions        TavikArgumentException, TavikInstanceException (report/)
+//   exceptions        TavikArgumentException, TavikInstanceException,
+//                     TavikFileException (report/)
 //   tavik::dialog     modal message box with up to six buttons (report/dialog.h)
 //   tavik::get_logo   the built-in 40 x 38 warning logo     (report/logo.h)
 //   TavikFont         TrueType and OpenType fonts for shaped UTF-8 text (text/font.h)
