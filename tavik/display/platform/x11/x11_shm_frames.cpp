@@ -1,10 +1,12 @@
 #include "tavik/display/platform/x11/x11_shm_frames_p.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,10 +67,31 @@ int ShmFrames::segment_id(int i) {
     return segments_[i].id;
 }
 
+namespace {
+
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer does not see shmat() or shmdt(): an address range another
+// display's window thread wrote through a segment since detached would keep
+// those writes, and the first write to a new segment there would look like
+// a race. Under it the segment is attached over a fresh mapping, which
+// ThreadSanitizer does see, and which clears what it remembers of the range.
+void* attach_segment(int id, size_t bytes) {
+    void* fresh = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) return reinterpret_cast<void*>(-1);
+    void* memory = shmat(id, fresh, SHM_REMAP);
+    if (memory == reinterpret_cast<void*>(-1)) munmap(fresh, bytes);
+    return memory;
+}
+#else
+void* attach_segment(int id, size_t) { return shmat(id, nullptr, 0); }
+#endif
+
+}  // namespace
+
 bool ShmFrames::attach(Segment& segment, size_t bytes) {
     segment.id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (segment.id < 0) return false;
-    void* memory = shmat(segment.id, nullptr, 0);
+    void* memory = attach_segment(segment.id, bytes);
     if (memory == reinterpret_cast<void*>(-1)) {
         shmctl(segment.id, IPC_RMID, nullptr);
         segment.id = -1;
