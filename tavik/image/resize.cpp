@@ -383,6 +383,36 @@ void CubicColumns::group_loads(uint32_t source_width) {
 
 namespace {
 
+// Four taps of the cubic rule along one axis and their weights, for a
+// position on an axis of `extent` samples.
+struct CubicTaps {
+    int64_t index[4];
+    float weight[4];
+};
+
+CubicTaps cubic_taps(float position, int64_t extent, int border) {
+    CubicTaps t;
+    if (border != 0) position = std::clamp(position, 0.0f, float(extent - 1));
+    const float whole = std::floor(position);
+    const float f = position - whole;
+    // Drifted positions are clamped above; without a border the taps
+    // outside the image read 0, so a far index only needs to stay far.
+    const int64_t i = whole < 4.0e18f ? int64_t(whole) : extent + 2;
+    if (border != 0) {
+        t.index[0] = std::max<int64_t>(i - 1, 0);
+        t.index[1] = i;
+        t.index[2] = std::min<int64_t>(i + 1, extent - 1);
+        t.index[3] = std::min<int64_t>(t.index[2] + 1, extent - 1);
+    } else {
+        for (int k = 0; k < 4; ++k) t.index[k] = i - 1 + k;
+    }
+    t.weight[0] = cubic_weight(float(1 + f));
+    t.weight[1] = cubic_weight(f);
+    t.weight[2] = cubic_weight(float(1 - f));
+    t.weight[3] = cubic_weight(float(2 - f));
+    return t;
+}
+
 Tavik<unsigned char> cubic(const Tavik<unsigned char>& source, const Size& size, int border) {
     Tavik<unsigned char> result(size.width, size.height, size.depth, size.channels);
     const std::vector<float> pxs = cubic_positions(source.width, size.width, border);
@@ -391,33 +421,8 @@ Tavik<unsigned char> cubic(const Tavik<unsigned char>& source, const Size& size,
     const std::vector<float> pcs = cubic_positions(source.channels, size.channels, border);
     const int64_t w = source.width, h = source.height;
 
-    // Four taps and their weights along one axis.
-    struct Taps {
-        int64_t index[4];
-        float weight[4];
-    };
-    auto taps = [border](float position, int64_t extent) {
-        Taps t;
-        if (border != 0) position = std::clamp(position, 0.0f, float(extent - 1));
-        const float whole = std::floor(position);
-        const float f = position - whole;
-        // Drifted positions are clamped above; without a border the taps
-        // outside the image read 0, so a far index only needs to stay far.
-        const int64_t i = whole < 4.0e18f ? int64_t(whole) : extent + 2;
-        if (border != 0) {
-            t.index[0] = std::max<int64_t>(i - 1, 0);
-            t.index[1] = i;
-            t.index[2] = std::min<int64_t>(i + 1, extent - 1);
-            t.index[3] = std::min<int64_t>(t.index[2] + 1, extent - 1);
-        } else {
-            for (int k = 0; k < 4; ++k) t.index[k] = i - 1 + k;
-        }
-        t.weight[0] = cubic_weight(float(1 + f));
-        t.weight[1] = cubic_weight(f);
-        t.weight[2] = cubic_weight(float(1 - f));
-        t.weight[3] = cubic_weight(float(2 - f));
-        return t;
-    };
+    using Taps = CubicTaps;
+    auto taps = [border](float position, int64_t extent) { return cubic_taps(position, extent, border); };
     std::vector<Taps> xtaps(size.width), ytaps(size.height);
     for (uint32_t x = 0; x < size.width; ++x) xtaps[x] = taps(pxs[x], w);
     for (uint32_t y = 0; y < size.height; ++y) ytaps[y] = taps(pys[y], h);
@@ -628,30 +633,18 @@ Tavik<T> cubic_plain(const Tavik<T>& source, const Size& size, int border) {
     const std::vector<float> pys = cubic_positions(source.height, size.height, border);
     const std::vector<float> pzs = cubic_positions(source.depth, size.depth, border);
     const std::vector<float> pcs = cubic_positions(source.channels, size.channels, border);
+    // Taps outside the image read sample 0 with weight 0.
     struct Taps {
         int64_t index[4];
         double weight[4];
     };
     auto taps = [border](float position, int64_t extent) {
+        const CubicTaps c = cubic_taps(position, extent, border);
         Taps t;
-        if (border != 0) position = std::clamp(position, 0.0f, float(extent - 1));
-        const float whole = std::floor(position);
-        const float f = position - whole;
-        const int64_t i = whole < 4.0e18f ? int64_t(whole) : extent + 2;
-        if (border != 0) {
-            t.index[0] = std::max<int64_t>(i - 1, 0);
-            t.index[1] = i;
-            t.index[2] = std::min<int64_t>(i + 1, extent - 1);
-            t.index[3] = std::min<int64_t>(t.index[2] + 1, extent - 1);
-        } else {
-            for (int k = 0; k < 4; ++k) t.index[k] = i - 1 + k;
-        }
-        const float w[4] = {cubic_weight(float(1 + f)), cubic_weight(f), cubic_weight(float(1 - f)),
-                            cubic_weight(float(2 - f))};
         for (int k = 0; k < 4; ++k) {
-            const bool inside = t.index[k] >= 0 && t.index[k] < extent;
-            t.weight[k] = inside ? double(w[k]) : 0.0;
-            if (!inside) t.index[k] = 0;  // read, with weight 0
+            const bool inside = c.index[k] >= 0 && c.index[k] < extent;
+            t.weight[k] = inside ? double(c.weight[k]) : 0.0;
+            t.index[k] = inside ? c.index[k] : 0;
         }
         return t;
     };
